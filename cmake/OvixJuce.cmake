@@ -1,0 +1,72 @@
+# Brings JUCE into the build and sets up how the project's own code and JUCE's modules meet.
+#
+# JUCE modules are compiled once per binary (plug-in, test or benchmark executable), with that
+# binary's settings. The project's own code lives in object libraries that are compiled once
+# against the module headers only and then linked into each binary, so no module source is
+# compiled twice into one binary and no static-archive order can leave a symbol unresolved.
+
+set(OVIX_JUCE_SOURCE_DIR "" CACHE PATH
+    "A JUCE source tree to build against (for instance a JUCE 8 checkout); empty uses the installed JUCE package")
+
+if(OVIX_JUCE_SOURCE_DIR)
+    add_subdirectory("${OVIX_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
+else()
+    find_package(JUCE CONFIG REQUIRED)
+    # Debian's JUCE leaves out the audio codecs bundled with upstream's audio-formats module and
+    # expects the binaries to link the system's copies instead.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(OVIX_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+    target_link_libraries(juce_audio_formats INTERFACE PkgConfig::OVIX_SYSTEM_CODECS)
+endif()
+
+# JUCE options every binary shares, so that all of them see the same class layouts.
+add_library(ovix_juce_settings INTERFACE)
+target_compile_definitions(ovix_juce_settings INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0)
+target_link_libraries(ovix_juce_settings INTERFACE juce::juce_recommended_config_flags)
+
+# Warning flags for the project's own sources (JUCE's module sources compiled beside them keep
+# JUCE's own flags).
+set(OVIX_WARNING_FLAGS "$<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>")
+if(OVIX_WARNINGS_AS_ERRORS)
+    list(APPEND OVIX_WARNING_FLAGS $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
+endif()
+
+# An object library of the project's own code, compiled against the headers of the given JUCE
+# modules (list every module whose headers it includes, dependencies too). Whatever links it
+# compiles those modules.
+function(ovix_add_object_library target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;JUCE_MODULES;LINK" ${ARGN})
+    add_library(${target} OBJECT ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_compile_definitions(${target} PRIVATE JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+    foreach(module IN LISTS ARG_JUCE_MODULES)
+        target_include_directories(${target} PRIVATE
+            $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${target} PRIVATE
+            $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_link_libraries(${target}
+        PUBLIC ovix_juce_settings ${ARG_LINK}
+        INTERFACE ${ARG_JUCE_MODULES})
+    target_compile_options(${target} PRIVATE ${OVIX_WARNING_FLAGS})
+    # Matches the settings JUCE gives the plug-in code these objects end up in.
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# A plain executable (test or benchmark) that compiles the JUCE modules its libraries need.
+function(ovix_add_juce_executable target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_compile_definitions(${target} PRIVATE
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_STANDALONE_APPLICATION=1)
+    target_link_libraries(${target} PRIVATE ovix_juce_settings ${ARG_LINK})
+    set_source_files_properties(${ARG_SOURCES} PROPERTIES
+        COMPILE_OPTIONS "${OVIX_WARNING_FLAGS}")
+endfunction()
