@@ -1,0 +1,51 @@
+#include "OVIXDistortion.h"
+
+#include <cmath>
+
+void OVIXDistortion::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    inputGain.prepare (spec);
+    outputGain.prepare (spec);
+    inputGain.setGainDecibels (0.0f);
+    outputGain.setGainDecibels (0.0f);
+}
+
+void OVIXDistortion::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto blockDrive = drive.load();
+    const auto blockMix = mix.load();
+    const auto dryShare = 1.0f - blockMix;
+
+    inputGain.process (context);
+
+    auto& block = context.getOutputBlock();
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        auto* samples = block.getChannelPointer (channel);
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto x = samples[i];
+            const auto shaped = std::tanh (x * blockDrive);
+            samples[i] = x * dryShare + shaped * blockMix;
+        }
+    }
+
+    outputGain.process (context);
+}
+
+void OVIXDistortion::reset()
+{
+    inputGain.reset();
+    outputGain.reset();
+}
+
+void OVIXDistortion::setDrive (float newDrive)
+{
+    drive.store (newDrive);
+}
+
+void OVIXDistortion::setMix (float newMix)
+{
+    mix.store (juce::jlimit (0.0f, 1.0f, newMix));
+}
