@@ -35,22 +35,25 @@ if(OVIX_WARNINGS_AS_ERRORS)
 endif()
 
 # An object library of the project's own code, compiled against the headers of the given JUCE
-# modules (list every module whose headers it includes, dependencies too). Whatever links it
-# compiles those modules.
+# modules (list every module whose headers it includes, dependencies too) and of the given object
+# libraries it builds on. Whatever links it compiles those modules, and must link those object
+# libraries too: an object library's objects only reach the targets that link it directly.
 function(ovix_add_object_library target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;JUCE_MODULES;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;JUCE_MODULES;OBJECT_LIBRARIES" ${ARGN})
     add_library(${target} OBJECT ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
     target_compile_definitions(${target} PRIVATE JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
-    foreach(module IN LISTS ARG_JUCE_MODULES)
+    foreach(dependency IN LISTS ARG_JUCE_MODULES ARG_OBJECT_LIBRARIES)
         target_include_directories(${target} PRIVATE
-            $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+            $<TARGET_PROPERTY:${dependency},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    foreach(module IN LISTS ARG_JUCE_MODULES)
         target_compile_definitions(${target} PRIVATE
             $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
     endforeach()
     target_link_libraries(${target}
-        PUBLIC ovix_juce_settings ${ARG_LINK}
-        INTERFACE ${ARG_JUCE_MODULES})
+        PUBLIC ovix_juce_settings
+        INTERFACE ${ARG_JUCE_MODULES} ${ARG_OBJECT_LIBRARIES})
     target_compile_options(${target} PRIVATE ${OVIX_WARNING_FLAGS})
     # Matches the settings JUCE gives the plug-in code these objects end up in.
     set_target_properties(${target} PROPERTIES

@@ -1,0 +1,220 @@
+#include "OVIXProjectAudioProcessor.h"
+
+#include "ParameterTable.h"
+
+#include <cmath>
+
+OVIXProjectAudioProcessor::OVIXProjectAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout()),
+      equalizer (std::make_unique<OVIXEqualizer>()),
+      distortion (std::make_unique<OVIXDistortion>()),
+      chorus (std::make_unique<OVIXChorus>()),
+      delay (std::make_unique<OVIXDelay>()),
+      reverb (std::make_unique<OVIXReverb>())
+{
+    parameterListeners.setEqualizer (equalizer.get());
+    parameterListeners.setDistortion (distortion.get());
+    parameterListeners.setChorus (chorus.get());
+    parameterListeners.setDelay (delay.get());
+    parameterListeners.setReverb (reverb.get());
+
+    for (const auto& parameter : parameterTable)
+        parameters.addParameterListener (parameter.id, &parameterListeners);
+
+    effectChain.add (equalizer.get());
+    effectChain.add (distortion.get());
+    effectChain.add (chorus.get());
+    effectChain.add (delay.get());
+    effectChain.add (reverb.get());
+    effectChain.reset();
+
+    sendParameterValuesToUnits();
+}
+
+OVIXProjectAudioProcessor::~OVIXProjectAudioProcessor() = default;
+
+const juce::String OVIXProjectAudioProcessor::getName() const
+{
+    return "OVIXProject";
+}
+
+void OVIXProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    preparedBlockSize = samplesPerBlock;
+    effectChain.prepare ({ sampleRate,
+                           static_cast<juce::uint32> (samplesPerBlock),
+                           static_cast<juce::uint32> (getTotalNumOutputChannels()) });
+
+    // A unit's prepare puts some of its settings back to its own starting point.
+    sendParameterValuesToUnits();
+}
+
+void OVIXProjectAudioProcessor::releaseResources()
+{
+}
+
+void OVIXProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Until a prepareToPlay has sized the units there is nothing they can safely run on.
+    if (preparedBlockSize <= 0)
+        return;
+
+    const auto numChannels = juce::jmin (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
+                                         buffer.getNumChannels());
+    const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
+
+    // The units' buffers hold the prepared block size; a longer host block runs in pieces of it.
+    const auto pieceLength = static_cast<size_t> (preparedBlockSize);
+    size_t start = 0;
+    do
+    {
+        auto piece = block.getSubBlock (start, juce::jmin (pieceLength, block.getNumSamples() - start));
+        effectChain.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        start += pieceLength;
+    } while (start < block.getNumSamples());
+}
+
+double OVIXProjectAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool OVIXProjectAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool OVIXProjectAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool OVIXProjectAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* OVIXProjectAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OVIXProjectAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int OVIXProjectAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int OVIXProjectAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void OVIXProjectAudioProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String OVIXProjectAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void OVIXProjectAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void OVIXProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OVIXProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+        return;
+
+    // Only the ten known parameters are taken over, each only if it holds a finite number; the
+    // rest of the current state stays as it is.
+    const auto stored = juce::ValueTree::fromXml (*xml);
+    auto restored = parameters.copyState();
+
+    for (const auto& parameter : parameterTable)
+    {
+        const auto storedValue = stored.getChildWithProperty ("id", parameter.id).getProperty ("value");
+        const auto value = static_cast<double> (storedValue);
+
+        if (storedValue.isVoid() || ! std::isfinite (value))
+            continue;
+
+        const auto clamped = juce::jlimit (static_cast<double> (parameter.minimum), static_cast<double> (parameter.maximum), value);
+        restored.getChildWithProperty ("id", parameter.id).setProperty ("value", clamped, nullptr);
+    }
+
+    parameters.replaceState (restored);
+}
+
+bool OVIXProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void OVIXProjectAudioProcessor::enableEffect (int index)
+{
+    effectChain.enable (index);
+}
+
+void OVIXProjectAudioProcessor::disableEffect (int index)
+{
+    effectChain.disable (index);
+}
+
+void OVIXProjectAudioProcessor::swapEffects (int a, int b)
+{
+    effectChain.swap (a, b);
+}
+
+juce::AudioProcessorValueTreeState& OVIXProjectAudioProcessor::getValueTreeState()
+{
+    return parameters;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout OVIXProjectAudioProcessor::createParameterLayout()
+{
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
+
+    for (const auto& parameter : parameterTable)
+        list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameter.id, 0 },
+                                                                     parameter.name,
+                                                                     parameter.minimum,
+                                                                     parameter.maximum,
+                                                                     parameter.defaultValue));
+
+    return { list.begin(), list.end() };
+}
+
+void OVIXProjectAudioProcessor::sendParameterValuesToUnits()
+{
+    for (const auto& parameter : parameterTable)
+        parameterListeners.parameterChanged (parameter.id, parameters.getRawParameterValue (parameter.id)->load());
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OVIXProjectAudioProcessor();
+}
