@@ -12,11 +12,12 @@ if(OVIX_JUCE_SOURCE_DIR)
     add_subdirectory("${OVIX_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
 else()
     find_package(JUCE CONFIG REQUIRED)
-    # Debian's JUCE leaves out the audio codecs bundled with upstream's audio-formats module and
-    # expects the binaries to link the system's copies instead.
+    # Debian's JUCE leaves out the codecs bundled with upstream's modules and expects binaries to
+    # link the system's copies instead; its own juce_add_* targets do so only for the images.
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(OVIX_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
     target_link_libraries(juce_audio_formats INTERFACE PkgConfig::OVIX_SYSTEM_CODECS)
+    target_link_libraries(juce_graphics INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
 # JUCE options every binary shares, so that all of them see the same class layouts.
