@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <vector>
 
 /** Known signals and measurements shared by the tests of the effect units. */
 namespace TestSignals
@@ -47,6 +48,51 @@ inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, float am
     return buffer;
 }
 
+/** A straight line rising by step per sample from start, the same on every channel. A delay of
+    d samples, whole or fractional (with linear interpolation), turns it into the same line
+    lowered by step * d, so the delay can be read back from the output sample by sample.
+*/
+inline juce::AudioBuffer<float> ramp (int numChannels, int numSamples, float step = 1.0f, float start = 0.0f)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, start + step * static_cast<float> (i));
+    return buffer;
+}
+
+/** The input delayed by a whole or fractional number of samples and scaled by gain, each channel
+    on its own: a fractional delay interpolates linearly between the two nearest input samples,
+    and input from before the buffer's start counts as silence.
+*/
+inline juce::AudioBuffer<float> delayed (const juce::AudioBuffer<float>& input, double delayInSamples, float gain = 1.0f)
+{
+    const auto whole = static_cast<int> (std::floor (delayInSamples));
+    const auto fraction = delayInSamples - whole;
+    auto sampleAt = [&input] (int channel, int index)
+    { return index >= 0 && index < input.getNumSamples() ? static_cast<double> (input.getSample (channel, index)) : 0.0; };
+
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto value = (1.0 - fraction) * sampleAt (channel, i - whole) + fraction * sampleAt (channel, i - whole - 1);
+            output.setSample (channel, i, gain * static_cast<float> (value));
+        }
+    return output;
+}
+
+/** gainA * a + gainB * b, sample by sample; both buffers have the same shape. */
+inline juce::AudioBuffer<float> weightedSum (const juce::AudioBuffer<float>& a, float gainA, const juce::AudioBuffer<float>& b, float gainB)
+{
+    jassert (a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples());
+    juce::AudioBuffer<float> sum (a.getNumChannels(), a.getNumSamples());
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            sum.setSample (channel, i, gainA * a.getSample (channel, i) + gainB * b.getSample (channel, i));
+    return sum;
+}
+
 /** Runs a unit over the whole buffer in place, in blocks of at most blockSize samples. */
 inline void processInBlocks (juce::dsp::ProcessorBase& unit, juce::AudioBuffer<float>& buffer, int blockSize)
 {
@@ -77,6 +123,35 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
         for (int i = 0; i < a.getNumSamples(); ++i)
             largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
     return largest;
+}
+
+/** Where two buffers of the same shape differ most, looking only at samples from startSample on. */
+struct Difference
+{
+    float amount = 0.0f;
+    int channel = 0;
+    int sample = 0;
+};
+
+inline Difference largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int startSample = 0)
+{
+    jassert (a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples());
+    Difference largest;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = startSample; i < a.getNumSamples(); ++i)
+            if (const auto amount = std::abs (a.getSample (channel, i) - b.getSample (channel, i)); amount > largest.amount)
+                largest = { amount, channel, i };
+    return largest;
+}
+
+/** The positions of the samples of one channel that are not exactly zero. */
+inline std::vector<int> nonZeroPositions (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    std::vector<int> positions;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (buffer.getSample (channel, i) != 0.0f)
+            positions.push_back (i);
+    return positions;
 }
 
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
