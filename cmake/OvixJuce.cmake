@@ -17,6 +17,10 @@ else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(OVIX_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
     target_link_libraries(juce_audio_formats INTERFACE PkgConfig::OVIX_SYSTEM_CODECS)
+    # Likewise its image codecs, which JUCE links only into its own plug-in and app targets.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(juce_graphics INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
 endif()
 
 # JUCE options every binary shares, so that all of them see the same class layouts.
