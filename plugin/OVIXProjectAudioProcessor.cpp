@@ -3,6 +3,34 @@
 #include "ParameterTable.h"
 
 #include <cmath>
+#include <locale>
+#include <optional>
+#include <sstream>
+
+namespace
+{
+// XML attributes come back as text, and JUCE's own conversion reads any text that is not a number
+// as 0; only text that is one number as a whole, in any locale, counts.
+std::optional<double> numberIn (const juce::var& stored)
+{
+    if (stored.isInt() || stored.isInt64() || stored.isDouble())
+        return static_cast<double> (stored);
+
+    if (! stored.isString())
+        return std::nullopt;
+
+    std::istringstream text (stored.toString().trim().toStdString());
+    text.imbue (std::locale::classic());
+
+    double value = 0.0;
+    text >> value;
+
+    if (text.fail() || ! text.eof())
+        return std::nullopt;
+
+    return value;
+}
+} // namespace
 
 OVIXProjectAudioProcessor::OVIXProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -151,13 +179,12 @@ void OVIXProjectAudioProcessor::setStateInformation (const void* data, int sizeI
 
     for (const auto& parameter : parameterTable)
     {
-        const auto storedValue = stored.getChildWithProperty ("id", parameter.id).getProperty ("value");
-        const auto value = static_cast<double> (storedValue);
+        const auto value = numberIn (stored.getChildWithProperty ("id", parameter.id).getProperty ("value"));
 
-        if (storedValue.isVoid() || ! std::isfinite (value))
+        if (! value.has_value() || ! std::isfinite (*value))
             continue;
 
-        const auto clamped = juce::jlimit (static_cast<double> (parameter.minimum), static_cast<double> (parameter.maximum), value);
+        const auto clamped = juce::jlimit (static_cast<double> (parameter.minimum), static_cast<double> (parameter.maximum), *value);
         restored.getChildWithProperty ("id", parameter.id).setProperty ("value", clamped, nullptr);
     }
 

@@ -1,0 +1,227 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <thread>
+
+/** What the tests know of the plug-in from the outside: where its bundle is and the parameters a
+    host should find in it.
+*/
+namespace HostedPlugin
+{
+inline juce::String bundlePath()
+{
+    return OVIX_VST3_BUNDLE;
+}
+
+struct ExpectedParameter
+{
+    const char* textId;
+    const char* name;
+    float defaultNormalised;
+};
+
+/** The ten parameters in the order hosts list them; the EQ gains (-60..20 dB) default to 0 dB. */
+inline constexpr std::array<ExpectedParameter, 10> parameters { {
+    { "EQLOWBANDGAIN", "EqLowBandGain", 0.75f },
+    { "EQHIGHBANDGAIN", "EqHighBandGain", 0.75f },
+    { "DISTORTIONDRIVE", "DistortionDrive", 0.0f },
+    { "DISTORTIONMIX", "DistortionMix", 0.0f },
+    { "CHORUSDRYWET", "ChorusDryWet", 0.0f },
+    { "CHORUSAMOUNT", "ChorusAmount", 0.0f },
+    { "DELAYDRYWET", "DelayDryWet", 0.0f },
+    { "DELAYAMOUNT", "DelayAmount", 0.0f },
+    { "REVERBROOMSIZE", "ReverbRoomSize", 0.0f },
+    { "REVERBDRYWET", "ReverbDryWet", 0.0f },
+} };
+
+/** The VST3 parameter ID a JUCE plug-in derives from a text ID: the 31-multiplier string hash
+    with the top bit cleared.
+*/
+inline juce::uint32 vst3ParameterId (const char* textId)
+{
+    juce::uint32 hash = 0;
+    for (auto* c = textId; *c != 0; ++c)
+        hash = hash * 31u + static_cast<juce::uint32> (static_cast<unsigned char> (*c));
+    return hash & 0x7fffffffu;
+}
+
+/** The hosted parameter with this display name, or null. */
+inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+/** Sets a parameter as a host's own control does. */
+inline void set (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
+{
+    auto* parameter = findParameter (instance, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost (normalised);
+}
+
+/** Runs the whole buffer through the instance in place, in host blocks of the given size. */
+inline void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int hostBlockSize)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += hostBlockSize)
+    {
+        const auto length = juce::jmin (hostBlockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        instance.processBlock (block, midi);
+    }
+}
+
+/** Runs a function on a thread of its own, as a host's audio thread, and waits for it. */
+inline void onAudioThread (const std::function<void()>& work)
+{
+    std::thread audioThread (work);
+    audioThread.join();
+}
+} // namespace HostedPlugin
+
+/** Loads the plug-in's description once per test suite, and a fresh instance for every test. */
+class HostedPluginTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, HostedPlugin::bundlePath());
+
+        if (found.size() == 1)
+            description = std::make_unique<juce::PluginDescription> (*found[0]);
+    }
+
+    static void TearDownTestSuite() { description.reset(); }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (description, nullptr) << "no single plug-in found in " << HostedPlugin::bundlePath();
+        plugin = createInstance();
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    void TearDown() override { plugin.reset(); }
+
+    static std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
+        if (description == nullptr)
+            return {};
+
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+
+        juce::String error;
+        auto instance = formats.createPluginInstance (*description, 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        return HostedPlugin::findParameter (instance, name);
+    }
+
+    static void set (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
+    {
+        HostedPlugin::set (instance, name, normalised);
+    }
+
+    void set (const juce::String& name, float normalised) { set (*plugin, name, normalised); }
+
+    static void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int hostBlockSize)
+    {
+        HostedPlugin::process (instance, buffer, hostBlockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer, int hostBlockSize) { process (*plugin, buffer, hostBlockSize); }
+
+    static inline std::unique_ptr<juce::PluginDescription> description;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+/** Test signals and measurements on plain buffers. */
+namespace Signals
+{
+inline juce::AudioBuffer<float> silence (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> impulse (int numChannels, int numSamples, int position, float height)
+{
+    auto buffer = silence (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.setSample (channel, position, height);
+    return buffer;
+}
+
+/** The same value sequence on every channel. */
+inline juce::AudioBuffer<float> generate (int numChannels, int numSamples, const std::function<float (int)>& valueAt)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.setSample (channel, i, valueAt (i));
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> sine (int numChannels, int numSamples, double frequency, double sampleRate, float amplitude)
+{
+    return generate (numChannels, numSamples, [=] (int i)
+                     { return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)); });
+}
+
+/** Uniform noise in -amplitude..amplitude, different on each channel, repeatable. */
+inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude)
+{
+    juce::Random random (20240601);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    jassert (a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples());
+    float largest = 0.0f;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    return largest;
+}
+
+/** The sum of squares of one channel over [start, end). */
+inline double energy (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+{
+    double sum = 0.0;
+    for (int i = start; i < end; ++i)
+        sum += static_cast<double> (buffer.getSample (channel, i)) * buffer.getSample (channel, i);
+    return sum;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+    return true;
+}
+} // namespace Signals
