@@ -6,6 +6,7 @@ constexpr float lowShelfCorner = 200.0f;
 constexpr float highShelfCorner = 5000.0f;
 constexpr float shelfQ = 0.7f;
 constexpr float gainFloorDecibels = -100.0f;
+constexpr float designFloorDecibels = -300.0f;
 
 using Design = std::array<float, 6>;
 using Designer = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -13,11 +14,21 @@ using Designer = juce::dsp::IIR::ArrayCoefficients<float>;
 // Numerator equal to denominator: passes every frequency unchanged.
 constexpr Design flat { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 
+// A gain at or below the conversion floor comes out as a factor of 0, and a shelf designed for 0
+// has no numerator and a double pole on the unit circle: silence from a fresh filter, but an
+// undamped tone from any memory it holds. JUCE 8 raises the factor to -300 dB inside its designs;
+// doing the same here gives every JUCE version that same design.
+float shelfGainFactor (float decibels)
+{
+    return juce::jmax (juce::Decibels::decibelsToGain (decibels, gainFloorDecibels),
+                       juce::Decibels::decibelsToGain (designFloorDecibels, designFloorDecibels - 1.0f));
+}
+
 // JUCE's array designs give the same coefficients as its allocating Coefficients::make* calls,
 // so a band can be redesigned on the audio thread without touching the heap.
 Design lowShelfDesign (double sampleRate, float decibels)
 {
-    return Designer::makeLowShelf (sampleRate, lowShelfCorner, shelfQ, juce::Decibels::decibelsToGain (decibels, gainFloorDecibels));
+    return Designer::makeLowShelf (sampleRate, lowShelfCorner, shelfQ, shelfGainFactor (decibels));
 }
 
 Design highShelfDesign (double sampleRate, float decibels)
@@ -26,7 +37,7 @@ Design highShelfDesign (double sampleRate, float decibels)
     if (sampleRate <= 2.0 * highShelfCorner)
         return flat;
 
-    return Designer::makeHighShelf (sampleRate, highShelfCorner, shelfQ, juce::Decibels::decibelsToGain (decibels, gainFloorDecibels));
+    return Designer::makeHighShelf (sampleRate, highShelfCorner, shelfQ, shelfGainFactor (decibels));
 }
 } // namespace
 

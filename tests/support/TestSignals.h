@@ -154,6 +154,56 @@ inline std::vector<int> nonZeroPositions (const juce::AudioBuffer<float>& buffer
     return positions;
 }
 
+/** The amplitude of the component of one frequency (above 0 Hz and below half the sample rate) in
+    one channel, from the sample start on. It is the least-squares fit of a cosine and a sine of that
+    frequency, so a steady tone of that frequency is measured exactly over a window of any length,
+    not only over whole periods.
+*/
+inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, double frequency, double sampleRate, int start = 0)
+{
+    double cc = 0.0, cs = 0.0, ss = 0.0, yc = 0.0, ys = 0.0;
+    for (int i = start; i < buffer.getNumSamples(); ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * frequency * i / sampleRate;
+        const auto c = std::cos (phase);
+        const auto s = std::sin (phase);
+        const auto y = static_cast<double> (buffer.getSample (channel, i));
+        cc += c * c;
+        cs += c * s;
+        ss += s * s;
+        yc += y * c;
+        ys += y * s;
+    }
+
+    const auto determinant = cc * ss - cs * cs;
+    const auto a = (yc * ss - ys * cs) / determinant;
+    const auto b = (ys * cc - yc * cs) / determinant;
+    return std::sqrt (a * a + b * b);
+}
+
+/** Each channel's gain in decibels at one frequency: a prepared unit processes the same sine on
+    every channel, in blocks, and the output's amplitude at that frequency, taken once the unit has
+    had settleSeconds to settle, is compared with the input's.
+*/
+inline std::vector<double> gainsInDecibels (juce::dsp::ProcessorBase& unit,
+                                            int numChannels,
+                                            double frequency,
+                                            double sampleRate,
+                                            double settleSeconds = 0.25,
+                                            double measureSeconds = 0.5,
+                                            int blockSize = 512)
+{
+    const auto settle = juce::roundToInt (settleSeconds * sampleRate);
+    const auto input = sine (numChannels, settle + juce::roundToInt (measureSeconds * sampleRate), frequency, sampleRate);
+    auto output = input;
+    processInBlocks (unit, output, blockSize);
+
+    std::vector<double> gains;
+    for (int channel = 0; channel < numChannels; ++channel)
+        gains.push_back (20.0 * std::log10 (toneAmplitude (output, channel, frequency, sampleRate, settle) / toneAmplitude (input, channel, frequency, sampleRate, settle)));
+    return gains;
+}
+
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
