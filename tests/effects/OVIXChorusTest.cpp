@@ -1,5 +1,6 @@
 #include "OVIXChorus.h"
-#include "TestSignals.h"
+#include "TestNaming.h"
+#include "UnitDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 
 namespace
 {
+using TestNaming::ByName;
+using TestNaming::operator<<;
+
 constexpr int maximumBlockSize = 512;
 
 // Below the prepared maximum and no power of two, so block edges fall at odd places in a signal.
@@ -46,23 +50,6 @@ void expectSameFrom (const juce::AudioBuffer<float>& actual, const juce::AudioBu
     const auto difference = TestSignals::largestDifference (actual, expected, startSample);
     EXPECT_LE (difference.amount, tolerance) << "worst at channel " << difference.channel << ", sample " << difference.sample;
 }
-
-/** Shows a table row by its name in test output instead of dumping its bytes. */
-template <typename Row>
-auto operator<< (std::ostream& stream, const Row& row) -> decltype (row.name, stream)
-{
-    return stream << row.name;
-}
-
-/** Names each case of a parameterised test after its table row. */
-struct ByName
-{
-    template <typename TestInfo>
-    std::string operator() (const TestInfo& testInfo) const
-    {
-        return testInfo.param.name;
-    }
-};
 
 //==============================================================================
 struct Layout

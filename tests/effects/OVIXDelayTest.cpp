@@ -1,5 +1,6 @@
 #include "OVIXDelay.h"
-#include "TestSignals.h"
+#include "TestNaming.h"
+#include "UnitDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 
 namespace
 {
+using TestNaming::ByName;
+using TestNaming::operator<<;
+
 constexpr int maximumBlockSize = 512;
 
 // Below the prepared maximum and no power of two, so block edges fall at odd places in a signal.
@@ -53,23 +57,6 @@ std::string debugOutputOf (const std::function<void()>& action)
     }
     return unitText;
 }
-
-/** Shows a table row by its name in test output instead of dumping its bytes. */
-template <typename Row>
-auto operator<< (std::ostream& stream, const Row& row) -> decltype (row.name, stream)
-{
-    return stream << row.name;
-}
-
-/** Names each case of a parameterised test after its table row. */
-struct ByName
-{
-    template <typename TestInfo>
-    std::string operator() (const TestInfo& testInfo) const
-    {
-        return testInfo.param.name;
-    }
-};
 
 //==============================================================================
 struct Layout

@@ -1,5 +1,5 @@
 #include "OVIXDistortion.h"
-#include "TestSignals.h"
+#include "UnitDriving.h"
 
 #include <gtest/gtest.h>
 

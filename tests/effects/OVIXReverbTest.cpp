@@ -1,5 +1,5 @@
 #include "OVIXReverb.h"
-#include "TestSignals.h"
+#include "UnitDriving.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSignals.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -151,77 +153,3 @@ protected:
     static inline std::unique_ptr<juce::PluginDescription> description;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
-
-/** Test signals and measurements on plain buffers. */
-namespace Signals
-{
-inline juce::AudioBuffer<float> silence (int numChannels, int numSamples)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    buffer.clear();
-    return buffer;
-}
-
-inline juce::AudioBuffer<float> impulse (int numChannels, int numSamples, int position, float height)
-{
-    auto buffer = silence (numChannels, numSamples);
-    for (int channel = 0; channel < numChannels; ++channel)
-        buffer.setSample (channel, position, height);
-    return buffer;
-}
-
-/** The same value sequence on every channel. */
-inline juce::AudioBuffer<float> generate (int numChannels, int numSamples, const std::function<float (int)>& valueAt)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.setSample (channel, i, valueAt (i));
-    return buffer;
-}
-
-inline juce::AudioBuffer<float> sine (int numChannels, int numSamples, double frequency, double sampleRate, float amplitude)
-{
-    return generate (numChannels, numSamples, [=] (int i)
-                     { return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)); });
-}
-
-/** Uniform noise in -amplitude..amplitude, different on each channel, repeatable. */
-inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, float amplitude)
-{
-    juce::Random random (20240601);
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    return buffer;
-}
-
-inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    jassert (a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples());
-    float largest = 0.0f;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-    return largest;
-}
-
-/** The sum of squares of one channel over [start, end). */
-inline double energy (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
-{
-    double sum = 0.0;
-    for (int i = start; i < end; ++i)
-        sum += static_cast<double> (buffer.getSample (channel, i)) * buffer.getSample (channel, i);
-    return sum;
-}
-
-inline bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-                return false;
-    return true;
-}
-} // namespace Signals

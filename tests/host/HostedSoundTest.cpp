@@ -56,13 +56,13 @@ protected:
 
 TEST_F (HostedSound, AtTheDefaultsOnlyTheReverbsDryGainActs)
 {
-    const auto input = Signals::noise (2, 4 * blockSize + 77, 0.5f);
+    const auto input = TestSignals::noise (2, 4 * blockSize + 77, 0.5f);
     auto output = input;
     process (output, blockSize);
 
     auto expected = input;
     expected.applyGain (reverbDryGain);
-    EXPECT_LT (Signals::maxDifference (output, expected), 1.0e-6f) << "the distortion must not shape while its mix shows 0";
+    EXPECT_LT (TestSignals::maxDifference (output, expected), 1.0e-6f) << "the distortion must not shape while its mix shows 0";
 }
 
 TEST_F (HostedSound, DistortionShapesEverySampleAsTheDrivenTanhBlendedByTheMix)
@@ -90,7 +90,7 @@ TEST_F (HostedSound, DistortionShapesEverySampleAsTheDrivenTanhBlendedByTheMix)
         set (*instance, "DistortionMix", c.mixNormalised);
         set (*instance, "DistortionDrive", c.driveNormalised);
 
-        const auto input = Signals::sine (2, 4800, 220.0, sampleRate, 0.5f);
+        const auto input = TestSignals::sine (2, 4800, 220.0, sampleRate, 0.5f);
         auto output = input;
         process (*instance, output, blockSize);
 
@@ -122,8 +122,8 @@ std::array<double, 2> settledGain (juce::AudioPluginInstance& instance, BandEdge
     const auto sign = [edge] (int i)
     { return edge == BandEdge::dc || i % 2 == 0 ? 1.0f : -1.0f; };
     const int length = static_cast<int> (sampleRate / 2);
-    auto buffer = Signals::generate (2, length, [&] (int i)
-                                     { return 0.25f * sign (i); });
+    auto buffer = TestSignals::generate (2, length, [&] (int i)
+                                         { return 0.25f * sign (i); });
     HostedPlugin::process (instance, buffer, blockSize);
 
     // Over the last 100 ms, long after the filters settled.
@@ -208,7 +208,7 @@ TEST_F (HostedSound, FullyWetChorusReplacesTheDryWithTwoShortlyDelayedVoices)
 
     const int position = settle + 11;
     const int window = static_cast<int> (sampleRate / 100);
-    auto buffer = Signals::impulse (2, position + 4 * window, position, 0.25f);
+    auto buffer = TestSignals::impulse (2, position + 4 * window, position, 0.25f);
     process (buffer, blockSize);
 
     for (int channel = 0; channel < 2; ++channel)
@@ -222,7 +222,7 @@ TEST_F (HostedSound, FullyWetChorusReplacesTheDryWithTwoShortlyDelayedVoices)
         for (int i = position; i < position + window; ++i)
             sum += buffer.getSample (channel, i);
         EXPECT_NEAR (sum, reverbDryGain * 2.0 * 0.25, 1.0e-5);
-        EXPECT_LT (Signals::energy (buffer, channel, position + window, buffer.getNumSamples()), 1.0e-12);
+        EXPECT_LT (TestSignals::energy (buffer, channel, position + window, buffer.getNumSamples()), 1.0e-12);
     }
 }
 
@@ -238,14 +238,14 @@ TEST_F (HostedSound, ChorusAmountMakesTheTwoVoicesBeat)
         set (*instance, "ChorusDryWet", 1.0f);
         set (*instance, "ChorusAmount", amount);
 
-        auto buffer = Signals::sine (2, static_cast<int> (sampleRate), 1000.0, sampleRate, 0.25f);
+        auto buffer = TestSignals::sine (2, static_cast<int> (sampleRate), 1000.0, sampleRate, 0.25f);
         process (*instance, buffer, blockSize);
 
         const int window = static_cast<int> (sampleRate / 50);
         double lowest = 1.0e9, highest = 0.0;
         for (int start = settle; start + window <= buffer.getNumSamples(); start += window)
         {
-            const auto level = std::sqrt (Signals::energy (buffer, 0, start, start + window) / window);
+            const auto level = std::sqrt (TestSignals::energy (buffer, 0, start, start + window) / window);
             lowest = juce::jmin (lowest, level);
             highest = juce::jmax (highest, level);
         }
@@ -272,18 +272,18 @@ TEST_F (HostedSound, FullyWetReverbDropsTheDryAndRoomSizeLengthensTheTail)
         set (*instance, "ReverbDryWet", 1.0f);
         set (*instance, "ReverbRoomSize", roomSize);
 
-        auto buffer = Signals::impulse (2, position + static_cast<int> (sampleRate), position, 0.5f);
+        auto buffer = TestSignals::impulse (2, position + static_cast<int> (sampleRate), position, 0.5f);
         process (*instance, buffer, blockSize);
 
         for (int channel = 0; channel < 2; ++channel)
         {
             // The shortest comb of JUCE's reverb is longer than 20 ms: until then only the dry
             // path could sound, and it is off.
-            EXPECT_LT (Signals::energy (buffer, channel, 0, position + early), 1.0e-12) << "channel " << channel;
-            EXPECT_GT (Signals::energy (buffer, channel, position + early, position + 15 * early), 1.0e-4) << "channel " << channel;
+            EXPECT_LT (TestSignals::energy (buffer, channel, 0, position + early), 1.0e-12) << "channel " << channel;
+            EXPECT_GT (TestSignals::energy (buffer, channel, position + early, position + 15 * early), 1.0e-4) << "channel " << channel;
         }
 
-        return Signals::energy (buffer, 0, position + static_cast<int> (sampleRate / 2), buffer.getNumSamples());
+        return TestSignals::energy (buffer, 0, position + static_cast<int> (sampleRate / 2), buffer.getNumSamples());
     };
 
     const auto smallRoom = lateEnergy (0.0f);
@@ -311,7 +311,7 @@ TEST_F (HostedSound, BypassPassesTheInputUnchangedUntilItIsReleased)
         auto* bypass = instance->getBypassParameter();
         ASSERT_NE (bypass, nullptr);
 
-        const auto input = Signals::noise (2, 8 * blockSize, 0.5f);
+        const auto input = TestSignals::noise (2, 8 * blockSize, 0.5f);
         auto bypassed = input;
         if (way == Way::parameter)
         {
@@ -328,7 +328,7 @@ TEST_F (HostedSound, BypassPassesTheInputUnchangedUntilItIsReleased)
             }
         }
 
-        EXPECT_EQ (Signals::maxDifference (bypassed, input), 0.0f);
+        EXPECT_EQ (TestSignals::maxDifference (bypassed, input), 0.0f);
         EXPECT_GE (bypass->getValue(), 0.5f);
 
         if (way == Way::parameter)
@@ -341,7 +341,7 @@ TEST_F (HostedSound, BypassPassesTheInputUnchangedUntilItIsReleased)
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < expected.getNumSamples(); ++i)
                 expected.setSample (channel, i, reverbDryGain * std::tanh (15.0f * input.getSample (channel, i)));
-        EXPECT_LT (Signals::maxDifference (processed, expected), 1.0e-5f);
+        EXPECT_LT (TestSignals::maxDifference (processed, expected), 1.0e-5f);
     }
 }
 
@@ -375,7 +375,7 @@ TEST_P (FullyWetDelay, BringsAnImpulseBackExactlyHalfASecondLater)
     const int rate = static_cast<int> (c.sampleRate);
     const int position = rate / 10 + 37;
     const int delay = rate / 2;
-    auto buffer = Signals::impulse (c.numChannels, position + delay + rate / 10, position, 0.25f);
+    auto buffer = TestSignals::impulse (c.numChannels, position + delay + rate / 10, position, 0.25f);
 
     // From the audio thread, the changes reach the plug-in only with the next block, as automation.
     const auto play = [&]

@@ -31,7 +31,7 @@ protected:
     static juce::AudioBuffer<float> playNoise (juce::AudioPluginInstance& instance)
     {
         instance.prepareToPlay (sampleRate, blockSize);
-        auto buffer = Signals::noise (2, static_cast<int> (sampleRate / 2), 0.5f);
+        auto buffer = TestSignals::noise (2, static_cast<int> (sampleRate / 2), 0.5f);
         process (instance, buffer, blockSize);
         return buffer;
     }
@@ -90,7 +90,7 @@ TEST_F (HostedState, RestoresAllTenParametersIntoANewInstanceWhichThenSoundsTheS
     // The values reach the units, not only the controls.
     const auto original = playNoise (*plugin);
     const auto copy = playNoise (*restored);
-    EXPECT_LT (Signals::maxDifference (original, copy), 1.0e-6f);
+    EXPECT_LT (TestSignals::maxDifference (original, copy), 1.0e-6f);
 }
 
 TEST_F (HostedState, RestoresTheHostBypass)
@@ -104,10 +104,10 @@ TEST_F (HostedState, RestoresTheHostBypass)
     EXPECT_EQ (restored->getBypassParameter()->getValue(), 1.0f);
 
     restored->prepareToPlay (sampleRate, blockSize);
-    const auto input = Signals::noise (2, 4 * blockSize, 0.5f);
+    const auto input = TestSignals::noise (2, 4 * blockSize, 0.5f);
     auto output = input;
     process (*restored, output, blockSize);
-    EXPECT_EQ (Signals::maxDifference (output, input), 0.0f);
+    EXPECT_EQ (TestSignals::maxDifference (output, input), 0.0f);
 }
 
 TEST_F (HostedState, GarbageStateChangesNothing)
@@ -186,7 +186,7 @@ TEST_F (HostedState, GarbageStateChangesNothing)
 
         expectMoved (*instance);
         EXPECT_EQ (instance->getBypassParameter()->getValue(), 0.0f);
-        EXPECT_LT (Signals::maxDifference (playNoise (*instance), expectedSound), 1.0e-6f);
+        EXPECT_LT (TestSignals::maxDifference (playNoise (*instance), expectedSound), 1.0e-6f);
     }
 }
 } // namespace

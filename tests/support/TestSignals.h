@@ -1,11 +1,12 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
-/** Known signals and measurements shared by the tests of the effect units. */
+/** Known signals and measurements on plain buffers, shared by the tests. */
 namespace TestSignals
 {
 inline juce::AudioBuffer<float> silence (int numChannels, int numSamples)
@@ -21,6 +22,16 @@ inline juce::AudioBuffer<float> impulse (int numChannels, int numSamples, int po
     auto buffer = silence (numChannels, numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
         buffer.setSample (channel, position, height);
+    return buffer;
+}
+
+/** The same value sequence on every channel. */
+inline juce::AudioBuffer<float> generate (int numChannels, int numSamples, const std::function<float (int)>& valueAt)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.setSample (channel, i, valueAt (i));
     return buffer;
 }
 
@@ -93,18 +104,6 @@ inline juce::AudioBuffer<float> weightedSum (const juce::AudioBuffer<float>& a, 
     return sum;
 }
 
-/** Runs a unit over the whole buffer in place, in blocks of at most blockSize samples. */
-inline void processInBlocks (juce::dsp::ProcessorBase& unit, juce::AudioBuffer<float>& buffer, int blockSize)
-{
-    juce::dsp::AudioBlock<float> whole (buffer);
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, buffer.getNumSamples() - start);
-        auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-}
-
 /** The RMS level of one channel over the samples from start to the end. */
 inline double rms (const juce::AudioBuffer<float>& buffer, int channel, int start = 0)
 {
@@ -112,6 +111,15 @@ inline double rms (const juce::AudioBuffer<float>& buffer, int channel, int star
     for (int i = start; i < buffer.getNumSamples(); ++i)
         sum += static_cast<double> (buffer.getSample (channel, i)) * buffer.getSample (channel, i);
     return std::sqrt (sum / (buffer.getNumSamples() - start));
+}
+
+/** The sum of squares of one channel over [start, end). */
+inline double energy (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+{
+    double sum = 0.0;
+    for (int i = start; i < end; ++i)
+        sum += static_cast<double> (buffer.getSample (channel, i)) * buffer.getSample (channel, i);
+    return sum;
 }
 
 /** The largest absolute difference between two buffers' samples, over every channel. */
@@ -179,29 +187,6 @@ inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel
     const auto a = (yc * ss - ys * cs) / determinant;
     const auto b = (ys * cc - yc * cs) / determinant;
     return std::sqrt (a * a + b * b);
-}
-
-/** Each channel's gain in decibels at one frequency: a prepared unit processes the same sine on
-    every channel, in blocks, and the output's amplitude at that frequency, taken once the unit has
-    had settleSeconds to settle, is compared with the input's.
-*/
-inline std::vector<double> gainsInDecibels (juce::dsp::ProcessorBase& unit,
-                                            int numChannels,
-                                            double frequency,
-                                            double sampleRate,
-                                            double settleSeconds = 0.25,
-                                            double measureSeconds = 0.5,
-                                            int blockSize = 512)
-{
-    const auto settle = juce::roundToInt (settleSeconds * sampleRate);
-    const auto input = sine (numChannels, settle + juce::roundToInt (measureSeconds * sampleRate), frequency, sampleRate);
-    auto output = input;
-    processInBlocks (unit, output, blockSize);
-
-    std::vector<double> gains;
-    for (int channel = 0; channel < numChannels; ++channel)
-        gains.push_back (20.0 * std::log10 (toneAmplitude (output, channel, frequency, sampleRate, settle) / toneAmplitude (input, channel, frequency, sampleRate, settle)));
-    return gains;
 }
 
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
