@@ -41,15 +41,10 @@ int rampsDoneAt (double sampleRate)
 
 juce::AudioBuffer<float> processed (OVIXChorus& chorus, juce::AudioBuffer<float> buffer)
 {
-    TestSignals::processInBlocks (chorus, buffer, blockSize);
-    return buffer;
+    return TestSignals::processed (chorus, std::move (buffer), blockSize);
 }
 
-void expectSameFrom (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int startSample, float tolerance)
-{
-    const auto difference = TestSignals::largestDifference (actual, expected, startSample);
-    EXPECT_LE (difference.amount, tolerance) << "worst at channel " << difference.channel << ", sample " << difference.sample;
-}
+using TestSignals::expectSameFrom;
 
 //==============================================================================
 struct Layout

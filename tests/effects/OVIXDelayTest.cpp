@@ -26,15 +26,10 @@ juce::dsp::ProcessSpec specFor (double sampleRate, int numChannels)
 
 juce::AudioBuffer<float> processed (OVIXDelay& delay, juce::AudioBuffer<float> buffer)
 {
-    TestSignals::processInBlocks (delay, buffer, blockSize);
-    return buffer;
+    return TestSignals::processed (delay, std::move (buffer), blockSize);
 }
 
-void expectSameFrom (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int startSample, float tolerance)
-{
-    const auto difference = TestSignals::largestDifference (actual, expected, startSample);
-    EXPECT_LE (difference.amount, tolerance) << "worst at channel " << difference.channel << ", sample " << difference.sample;
-}
+using TestSignals::expectSameFrom;
 
 /** What reaches the debug output (standard error off Windows) while the action runs. Debug builds
     of JUCE log their own assertion failures to the same stream, and out-of-range settings raise

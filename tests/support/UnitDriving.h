@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <gtest/gtest.h>
+
 /** Runs effect units over test signals. */
 namespace TestSignals
 {
@@ -42,4 +44,17 @@ inline std::vector<double> gainsInDecibels (juce::dsp::ProcessorBase& unit,
     return gains;
 }
 
+/** The buffer after the unit has run over it in blocks of at most blockSize samples. */
+inline juce::AudioBuffer<float> processed (juce::dsp::ProcessorBase& unit, juce::AudioBuffer<float> buffer, int blockSize)
+{
+    processInBlocks (unit, buffer, blockSize);
+    return buffer;
+}
+
+/** Expects two buffers to agree within a tolerance from startSample on, naming the worst sample. */
+inline void expectSameFrom (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int startSample, float tolerance)
+{
+    const auto difference = largestDifference (actual, expected, startSample);
+    EXPECT_LE (difference.amount, tolerance) << "worst at channel " << difference.channel << ", sample " << difference.sample;
+}
 } // namespace TestSignals
