@@ -70,6 +70,10 @@ function(ovix_add_juce_executable target)
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_STANDALONE_APPLICATION=1)
     target_link_libraries(${target} PRIVATE ovix_juce_settings ${ARG_LINK})
+    # What JUCE links into its own executables and plug-ins for juce_graphics' image codecs.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${target} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
     set_source_files_properties(${ARG_SOURCES} PROPERTIES
         COMPILE_OPTIONS "${OVIX_WARNING_FLAGS}")
 endfunction()
