@@ -4,6 +4,23 @@
 
 #include <cmath>
 
+namespace
+{
+// JUCE's reading of a binary XML state takes the text for valid UTF-8. Text that is not makes its
+// parser read past the end of the data or loop for ever, so such a state is refused before JUCE
+// sees it; the header is read as JUCE reads it.
+bool holdsValidText (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8;
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return false;
+
+    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto textLength = juce::jmin (sizeInBytes - headerSize, declaredLength);
+    return textLength > 0 && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, textLength);
+}
+} // namespace
+
 OVIXProjectAudioProcessor::OVIXProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -140,6 +157,9 @@ void OVIXProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void OVIXProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsValidText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
