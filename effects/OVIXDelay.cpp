@@ -55,6 +55,11 @@ void OVIXDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
     delayInSamples.collect ([this] (float delay)
                             { delayLine.setDelay (delay); });
 
+    // Handing the line its own delay makes it clamp a delay left longer than its present maximum
+    // by a prepare at a lower sample rate. The delay only changes between blocks, so once per
+    // block does what once per sample would, without redoing the clamp for every sample.
+    delayLine.setDelay (delayLine.getDelay());
+
     const auto& input = context.getInputBlock();
     auto& output = context.getOutputBlock();
 
@@ -69,9 +74,7 @@ void OVIXDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
         for (size_t i = 0; i < output.getNumSamples(); ++i)
         {
             delayLine.pushSample (channelIndex, in[i]);
-            // Handing the line its own delay makes it clamp a delay left longer than its present
-            // maximum by a prepare at a lower sample rate.
-            out[i] = delayLine.popSample (channelIndex, delayLine.getDelay(), true);
+            out[i] = delayLine.popSample (channelIndex);
         }
     }
 

@@ -30,6 +30,20 @@ std::optional<double> numberIn (const juce::var& stored)
 
     return value;
 }
+
+// JUCE's reading of a binary XML state takes the text for valid UTF-8. Text that is not makes its
+// parser read past the end of the data or loop for ever, so such a state is refused before JUCE
+// sees it; the header is read as JUCE reads it.
+bool holdsValidText (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8;
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return false;
+
+    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto textLength = juce::jmin (sizeInBytes - headerSize, declaredLength);
+    return textLength > 0 && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, textLength);
+}
 } // namespace
 
 OVIXProjectAudioProcessor::OVIXProjectAudioProcessor()
@@ -168,6 +182,9 @@ void OVIXProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void OVIXProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsValidText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
