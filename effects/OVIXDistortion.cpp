@@ -13,7 +13,7 @@ void OVIXDistortion::prepare (const juce::dsp::ProcessSpec& spec)
 void OVIXDistortion::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto blockDrive = drive.latestValue();
-    const auto blockMix = mix.latestValue();
+    const auto blockMix = juce::jlimit (0.0f, 1.0f, mix.latestValue());
     const auto dryShare = 1.0f - blockMix;
 
     inputGain.process (context);
@@ -47,5 +47,7 @@ void OVIXDistortion::setDrive (float newDrive)
 
 void OVIXDistortion::setMix (float newMix)
 {
-    mix.post (juce::jlimit (0.0f, 1.0f, newMix));
+    // Clamped where it is used, so that an infinity is refused like any other non-finite value
+    // instead of being clamped to an end.
+    mix.post (newMix);
 }
