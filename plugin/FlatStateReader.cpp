@@ -8,215 +8,215 @@ namespace FlatStateReader
 {
 namespace
 {
-// What juce::AudioProcessor::copyXmlToBinary writes ahead of the text.
-constexpr std::uint32_t binaryXmlMagic = 0x21324356;
-constexpr int headerSize = 8;
+    // What juce::AudioProcessor::copyXmlToBinary writes ahead of the text.
+    constexpr std::uint32_t binaryXmlMagic = 0x21324356;
+    constexpr int headerSize = 8;
 
-std::uint32_t littleEndianAt (const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t> (bytes[0]) | (static_cast<std::uint32_t> (bytes[1]) << 8)
-           | (static_cast<std::uint32_t> (bytes[2]) << 16) | (static_cast<std::uint32_t> (bytes[3]) << 24);
-}
+    std::uint32_t littleEndianAt (const unsigned char* bytes)
+    {
+        return static_cast<std::uint32_t> (bytes[0]) | (static_cast<std::uint32_t> (bytes[1]) << 8)
+               | (static_cast<std::uint32_t> (bytes[2]) << 16) | (static_cast<std::uint32_t> (bytes[3]) << 24);
+    }
 
-/** A cursor over the text; every step moves forwards, so a read takes time in proportion to the
+    /** A cursor over the text; every step moves forwards, so a read takes time in proportion to the
     text's length.
 */
-class Text
-{
-public:
-    Text (const char* start, const char* end)
-        : position (start),
-          limit (end)
+    class Text
     {
-    }
-
-    bool atEnd() const { return position == limit; }
-
-    void skipWhitespace()
-    {
-        while (! atEnd() && isWhitespace (*position))
-            ++position;
-    }
-
-    bool startsWith (const char* literal) const
-    {
-        const auto length = std::strlen (literal);
-        return static_cast<size_t> (limit - position) >= length && std::memcmp (position, literal, length) == 0;
-    }
-
-    bool take (const char* literal)
-    {
-        if (! startsWith (literal))
-            return false;
-
-        position += std::strlen (literal);
-        return true;
-    }
-
-    /** Moves past the next occurrence of literal. */
-    bool skipPast (const char* literal)
-    {
-        while (! atEnd())
+    public:
+        Text (const char* start, const char* end)
+            : position (start),
+              limit (end)
         {
-            if (take (literal))
-                return true;
-            ++position;
         }
-        return false;
-    }
 
-    std::optional<std::string> name()
-    {
-        const auto* start = position;
-        while (! atEnd() && isNameCharacter (*position, position == start))
-            ++position;
+        bool atEnd() const { return position == limit; }
 
-        if (position == start)
-            return std::nullopt;
-
-        return std::string (start, position);
-    }
-
-    /** Attributes up to the end of a start tag, which is left to read. Entity and character
-        references are refused: the processor writes none.
-    */
-    std::optional<Attributes> attributes()
-    {
-        Attributes result;
-
-        for (;;)
+        void skipWhitespace()
         {
-            const auto* beforeWhitespace = position;
-            skipWhitespace();
+            while (! atEnd() && isWhitespace (*position))
+                ++position;
+        }
 
-            if (atEnd() || *position == '/' || *position == '>')
-                return result;
+        bool startsWith (const char* literal) const
+        {
+            const auto length = std::strlen (literal);
+            return static_cast<size_t> (limit - position) >= length && std::memcmp (position, literal, length) == 0;
+        }
 
-            // Attributes are separated by whitespace.
-            if (position == beforeWhitespace)
-                return std::nullopt;
+        bool take (const char* literal)
+        {
+            if (! startsWith (literal))
+                return false;
 
-            auto attributeName = name();
-            skipWhitespace();
-            if (! attributeName || ! take ("="))
-                return std::nullopt;
-            skipWhitespace();
+            position += std::strlen (literal);
+            return true;
+        }
 
-            if (atEnd() || (*position != '"' && *position != '\''))
-                return std::nullopt;
+        /** Moves past the next occurrence of literal. */
+        bool skipPast (const char* literal)
+        {
+            while (! atEnd())
+            {
+                if (take (literal))
+                    return true;
+                ++position;
+            }
+            return false;
+        }
 
-            const auto quote = *position++;
+        std::optional<std::string> name()
+        {
             const auto* start = position;
-            while (! atEnd() && *position != quote && *position != '<' && *position != '&')
+            while (! atEnd() && isNameCharacter (*position, position == start))
                 ++position;
 
-            if (atEnd() || *position != quote)
+            if (position == start)
                 return std::nullopt;
 
-            result.emplace_back (std::move (*attributeName), std::string (start, position));
-            ++position;
+            return std::string (start, position);
         }
-    }
 
-    /** After an element's name and attributes: true for "/>" (empty), false for ">" (content
+        /** Attributes up to the end of a start tag, which is left to read. Entity and character
+        references are refused: the processor writes none.
+    */
+        std::optional<Attributes> attributes()
+        {
+            Attributes result;
+
+            for (;;)
+            {
+                const auto* beforeWhitespace = position;
+                skipWhitespace();
+
+                if (atEnd() || *position == '/' || *position == '>')
+                    return result;
+
+                // Attributes are separated by whitespace.
+                if (position == beforeWhitespace)
+                    return std::nullopt;
+
+                auto attributeName = name();
+                skipWhitespace();
+                if (! attributeName || ! take ("="))
+                    return std::nullopt;
+                skipWhitespace();
+
+                if (atEnd() || (*position != '"' && *position != '\''))
+                    return std::nullopt;
+
+                const auto quote = *position++;
+                const auto* start = position;
+                while (! atEnd() && *position != quote && *position != '<' && *position != '&')
+                    ++position;
+
+                if (atEnd() || *position != quote)
+                    return std::nullopt;
+
+                result.emplace_back (std::move (*attributeName), std::string (start, position));
+                ++position;
+            }
+        }
+
+        /** After an element's name and attributes: true for "/>" (empty), false for ">" (content
         follows), nothing for anything else.
     */
-    std::optional<bool> endOfStartTag()
-    {
-        if (take ("/>"))
-            return true;
-        if (take (">"))
-            return false;
-        return std::nullopt;
-    }
-
-    bool endTag (const std::string& elementName)
-    {
-        if (! take ("</") || ! take (elementName.c_str()))
-            return false;
-        skipWhitespace();
-        return take (">");
-    }
-
-private:
-    static bool isWhitespace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    static bool isNameCharacter (char c, bool first)
-    {
-        const auto letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-        return letter || (! first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
-    }
-
-    const char* position;
-    const char* limit;
-};
-
-/** A PARAM element, from its '<' on; empty or with nothing but whitespace inside. */
-std::optional<Attributes> readParameterElement (Text& text)
-{
-    if (! text.take ("<PARAM"))
-        return std::nullopt;
-
-    auto attributes = text.attributes();
-    const auto empty = text.endOfStartTag();
-    if (! attributes || ! empty)
-        return std::nullopt;
-
-    if (! *empty)
-    {
-        text.skipWhitespace();
-        if (! text.endTag ("PARAM"))
+        std::optional<bool> endOfStartTag()
+        {
+            if (take ("/>"))
+                return true;
+            if (take (">"))
+                return false;
             return std::nullopt;
-    }
+        }
 
-    return attributes;
-}
+        bool endTag (const std::string& elementName)
+        {
+            if (! take ("</") || ! take (elementName.c_str()))
+                return false;
+            skipWhitespace();
+            return take (">");
+        }
 
-std::optional<std::vector<Attributes>> readDocument (Text& text, const std::string& rootTag)
-{
-    text.skipWhitespace();
-    if (text.take ("<?xml") && ! text.skipPast ("?>"))
-        return std::nullopt;
+    private:
+        static bool isWhitespace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-    text.skipWhitespace();
-    if (! text.take ("<") || ! text.take (rootTag.c_str()))
-        return std::nullopt;
+        static bool isNameCharacter (char c, bool first)
+        {
+            const auto letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+            return letter || (! first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
+        }
 
-    // The root's own attributes carry nothing the processor stores.
-    const auto rootAttributes = text.attributes();
-    const auto emptyRoot = text.endOfStartTag();
-    if (! rootAttributes || ! emptyRoot)
-        return std::nullopt;
+        const char* position;
+        const char* limit;
+    };
 
-    std::vector<Attributes> parameters;
-
-    if (! *emptyRoot)
+    /** A PARAM element, from its '<' on; empty or with nothing but whitespace inside. */
+    std::optional<Attributes> readParameterElement (Text& text)
     {
-        for (;;)
+        if (! text.take ("<PARAM"))
+            return std::nullopt;
+
+        auto attributes = text.attributes();
+        const auto empty = text.endOfStartTag();
+        if (! attributes || ! empty)
+            return std::nullopt;
+
+        if (! *empty)
         {
             text.skipWhitespace();
-
-            if (text.startsWith ("</"))
-            {
-                if (! text.endTag (rootTag))
-                    return std::nullopt;
-                break;
-            }
-
-            auto parameter = readParameterElement (text);
-            if (! parameter)
+            if (! text.endTag ("PARAM"))
                 return std::nullopt;
-
-            parameters.push_back (std::move (*parameter));
         }
+
+        return attributes;
     }
 
-    text.skipWhitespace();
-    if (! text.atEnd())
-        return std::nullopt;
+    std::optional<std::vector<Attributes>> readDocument (Text& text, const std::string& rootTag)
+    {
+        text.skipWhitespace();
+        if (text.take ("<?xml") && ! text.skipPast ("?>"))
+            return std::nullopt;
 
-    return parameters;
-}
+        text.skipWhitespace();
+        if (! text.take ("<") || ! text.take (rootTag.c_str()))
+            return std::nullopt;
+
+        // The root's own attributes carry nothing the processor stores.
+        const auto rootAttributes = text.attributes();
+        const auto emptyRoot = text.endOfStartTag();
+        if (! rootAttributes || ! emptyRoot)
+            return std::nullopt;
+
+        std::vector<Attributes> parameters;
+
+        if (! *emptyRoot)
+        {
+            for (;;)
+            {
+                text.skipWhitespace();
+
+                if (text.startsWith ("</"))
+                {
+                    if (! text.endTag (rootTag))
+                        return std::nullopt;
+                    break;
+                }
+
+                auto parameter = readParameterElement (text);
+                if (! parameter)
+                    return std::nullopt;
+
+                parameters.push_back (std::move (*parameter));
+            }
+        }
+
+        text.skipWhitespace();
+        if (! text.atEnd())
+            return std::nullopt;
+
+        return parameters;
+    }
 } // namespace
 
 std::optional<std::vector<Attributes>> read (const void* data, int sizeInBytes, const std::string& rootTag)

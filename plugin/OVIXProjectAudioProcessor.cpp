@@ -5,6 +5,7 @@
 #include "ParameterTable.h"
 
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -18,11 +19,13 @@ std::optional<double> numberIn (const std::optional<std::string>& stored)
     if (! stored.has_value())
         return std::nullopt;
 
-    std::istringstream text (juce::String::fromUTF8 (stored->data(), static_cast<int> (stored->size())).trim().toStdString());
+    // The bytes are read as they are: JUCE's strings take their text for valid UTF-8, and reading
+    // text that is not runs past its end.
+    std::istringstream text (*stored);
     text.imbue (std::locale::classic());
 
     double value = 0.0;
-    text >> value;
+    text >> value >> std::ws;
 
     if (text.fail() || ! text.eof())
         return std::nullopt;
@@ -43,20 +46,22 @@ std::optional<std::string> storedValueOf (const std::vector<FlatStateReader::Att
 /** Replaces every sample that is not a finite number with silence, and says whether there was one. */
 bool silenceNonFiniteSamples (const juce::dsp::AudioBlock<float>& block)
 {
-    auto found = false;
+    // Written so that it vectorises: NaN fails the comparison as infinities do.
+    constexpr auto largest = std::numeric_limits<float>::max();
+    int found = 0;
 
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         auto* samples = block.getChannelPointer (channel);
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
-            const auto finite = std::isfinite (samples[i]);
+            const auto finite = std::abs (samples[i]) <= largest;
             samples[i] = finite ? samples[i] : 0.0f;
-            found = found || ! finite;
+            found |= finite ? 0 : 1;
         }
     }
 
-    return found;
+    return found != 0;
 }
 } // namespace
 
