@@ -25,9 +25,16 @@ std::optional<double> numberIn (const std::optional<std::string>& stored)
     text.imbue (std::locale::classic());
 
     double value = 0.0;
-    text >> value >> std::ws;
+    text >> value;
+    if (text.fail())
+        return std::nullopt;
 
-    if (text.fail() || ! text.eof())
+    // Trailing whitespace is fine, anything else is not; a number that ends the text has
+    // already set the end flag, which would make any further read fail.
+    if (! text.eof())
+        text >> std::ws;
+
+    if (! text.eof())
         return std::nullopt;
 
     return value;
