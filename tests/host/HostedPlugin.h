@@ -83,6 +83,52 @@ inline void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<floa
     }
 }
 
+/** Gives the main bus this set on both sides; false if the instance refuses it. */
+inline bool applyLayout (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& set)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    return instance.setBusesLayout (layout);
+}
+
+inline juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return state;
+}
+
+inline void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+{
+    instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+}
+
+/** The part of a hosted instance's state that its VST3 component wrote: the plug-in's own state
+    followed by JUCE's private trailer.
+*/
+inline juce::MemoryBlock componentPartOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+        if (const auto* part = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (part->getAllSubText());
+    return component;
+}
+
+/** A hosted instance's state that hands these bytes to the VST3 component. Bytes that do not end
+    in JUCE's private trailer reach the plug-in's setStateInformation as they are.
+*/
+inline juce::MemoryBlock hostStateWithComponentPart (const juce::MemoryBlock& component)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (state, result);
+    return result;
+}
+
 /** Runs a function on a thread of its own, as a host's audio thread, and waits for it. */
 inline void onAudioThread (const std::function<void()>& work)
 {
