@@ -21,8 +21,6 @@ constexpr float toneLevel = 0.25f;
 constexpr int blocksBefore = 24;
 // Past the longest echo the delay gives (one second), and a steady stretch after it.
 constexpr int blocksAfter = 120;
-// Bad samples may still spoil the output of the block after theirs, not of any later one.
-constexpr int blocksToRecover = 1;
 
 constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr auto infinity = std::numeric_limits<float>::infinity();
@@ -400,9 +398,10 @@ TEST_P (HostileInputs, HostSurvivesParametersHoldAndOutputIsFiniteOnceTheInputIs
     auto [output, arrival] = play (*plugin, row, row.arrive);
 
     // Reaching here, every host call returned.
-    const auto firstFiniteBlock = blocksBefore + (arrival.spoilsAudio ? 1 + blocksToRecover : 0);
-    const auto nonFinite = TestSignals::firstNonFinite (output, firstFiniteBlock * blockSize);
-    EXPECT_LT (nonFinite, 0) << "a sample that is not finite in block " << nonFinite / blockSize << "; the input is finite from block " << blocksBefore + (arrival.spoilsAudio ? 1 : 0) << " on";
+    // Stronger than finite once the input is: a bad input sample plays as silence, so no output
+    // sample is ever anything but finite.
+    const auto nonFinite = TestSignals::firstNonFinite (output, 0);
+    EXPECT_LT (nonFinite, 0) << "a sample that is not finite in block " << nonFinite / blockSize;
 
     // Not silenced for good: the tone still comes out clearly over the last quarter second.
     const auto lastQuarter = output.getNumSamples() - static_cast<int> (sampleRate / 4);
