@@ -11,6 +11,8 @@
     0.1 * amount. Every prepare returns the voices to amount 0, while the wet proportion carries
     over. A new unit runs fully wet. The setters may be called from any thread at any time; a new
     setting reaches the voices and the mixer at the start of the next block.
+
+    A setter value that is not a finite number is ignored: the unit keeps its last setting.
 */
 class OVIXChorus final : public juce::dsp::ProcessorBase
 {

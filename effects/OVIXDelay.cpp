@@ -42,7 +42,7 @@ void OVIXDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Only the first prepare maps the amount; later ones keep the delay's length in samples.
     if (firstPrepare)
-        delayInSamples.post (delayFor (amount.load(), maximumDelay));
+        delayInSamples.post (delayFor (amount.latestValue(), maximumDelay));
 
     delayInSamples.collect ([this] (float delay)
                             { delayLine.setDelay (delay); });
@@ -94,7 +94,8 @@ void OVIXDelay::setDryWet (float value)
 
 void OVIXDelay::setAmount (float value)
 {
-    amount.store (value);
+    if (! amount.post (value))
+        return;
 
     const auto maximumDelay = maxDelayInSamples.load();
     if (maximumDelay == notPrepared)
@@ -112,5 +113,5 @@ float OVIXDelay::getDryWet() const
 
 float OVIXDelay::getAmount() const
 {
-    return amount.load();
+    return amount.latestValue();
 }

@@ -15,6 +15,8 @@
     set before the first prepare is kept and applied by it. Later prepares keep the delay's length
     in samples until the next setAmount. The setters may be called from any thread at any time; a
     new setting reaches the audio at the start of the next block.
+
+    A setter value that is not a finite number is ignored: the unit keeps its last setting.
 */
 class OVIXDelay final : public juce::dsp::ProcessorBase
 {
@@ -29,7 +31,9 @@ public:
     /** The wet proportion; the mixer clamps it to 0..1. */
     void setDryWet (float value);
 
-    /** The delay as a fraction of one second; values outside 0..1 act as the nearer end. */
+    /** The delay as a fraction of one second; values outside 0..1 act as the nearer end. A value
+        that is not finite is ignored and writes no line.
+    */
     void setAmount (float value);
 
     /** The value last passed to setDryWet, 0 before the first call. */
@@ -43,7 +47,9 @@ private:
 
     SettingMailbox<float> dryWet { 0.0f };
     SettingMailbox<float> delayInSamples { 0.0f };
-    std::atomic<float> amount { 0.0f };
+
+    // Read, never collected: the delay it maps to travels in delayInSamples.
+    SettingMailbox<float> amount { 0.0f };
 
     // Published by prepare for the setters, which map amounts with it on their own thread.
     std::atomic<int> maxDelayInSamples { notPrepared };

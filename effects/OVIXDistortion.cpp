@@ -12,8 +12,8 @@ void OVIXDistortion::prepare (const juce::dsp::ProcessSpec& spec)
 
 void OVIXDistortion::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    const auto blockDrive = drive.load();
-    const auto blockMix = mix.load();
+    const auto blockDrive = drive.latestValue();
+    const auto blockMix = juce::jlimit (0.0f, 1.0f, mix.latestValue());
     const auto dryShare = 1.0f - blockMix;
 
     inputGain.process (context);
@@ -42,10 +42,12 @@ void OVIXDistortion::reset()
 
 void OVIXDistortion::setDrive (float newDrive)
 {
-    drive.store (newDrive);
+    drive.post (newDrive);
 }
 
 void OVIXDistortion::setMix (float newMix)
 {
-    mix.store (juce::jlimit (0.0f, 1.0f, newMix));
+    // Clamped where it is used, so that an infinity is refused like any other non-finite value
+    // instead of being clamped to an end.
+    mix.post (newMix);
 }

@@ -7,6 +7,7 @@ constexpr float highShelfCorner = 5000.0f;
 constexpr float shelfQ = 0.7f;
 constexpr float gainFloorDecibels = -100.0f;
 constexpr float designFloorDecibels = -300.0f;
+constexpr float designCeilingDecibels = 300.0f;
 
 using Design = std::array<float, 6>;
 using Designer = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -17,11 +18,14 @@ constexpr Design flat { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 // A gain at or below the conversion floor comes out as a factor of 0, and a shelf designed for 0
 // has no numerator and a double pole on the unit circle: silence from a fresh filter, but an
 // undamped tone from any memory it holds. JUCE 8 raises the factor to -300 dB inside its designs;
-// doing the same here gives every JUCE version that same design.
+// doing the same here gives every JUCE version that same design. At the other end a few hundred
+// decibels overflow the factor, and the design, to infinity; +300 dB still boosts far beyond
+// anything audible while keeping every coefficient finite.
 float shelfGainFactor (float decibels)
 {
-    return juce::jmax (juce::Decibels::decibelsToGain (decibels, gainFloorDecibels),
-                       juce::Decibels::decibelsToGain (designFloorDecibels, designFloorDecibels - 1.0f));
+    return juce::jlimit (juce::Decibels::decibelsToGain (designFloorDecibels, designFloorDecibels - 1.0f),
+                         juce::Decibels::decibelsToGain (designCeilingDecibels),
+                         juce::Decibels::decibelsToGain (decibels, gainFloorDecibels));
 }
 
 // JUCE's array designs give the same coefficients as its allocating Coefficients::make* calls,

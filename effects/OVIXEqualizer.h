@@ -11,6 +11,8 @@
     survive it. The setters may be called from any thread at any time: the new shelf is designed
     for the sample rate of the last prepare and replaces the old one at the start of the next
     block, with no crossfade and without clearing the filters' memory.
+
+    A setter value that is not a finite number is ignored: the unit keeps its last setting.
 */
 class OVIXEqualizer final : public juce::dsp::ProcessorBase
 {

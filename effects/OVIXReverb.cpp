@@ -1,5 +1,16 @@
 #include "OVIXReverb.h"
 
+namespace
+{
+// JUCE's reverb turns a room size above about 1.07 into comb feedback of 1 or more, which grows
+// without bound, and scales its output by the levels as they come; outside 0..1 neither control
+// means anything, so both are held to it.
+float withinControlRange (float value)
+{
+    return juce::jlimit (0.0f, 1.0f, value);
+}
+} // namespace
+
 OVIXReverb::OVIXReverb()
 {
     reverbParameters.dryLevel = 1.0f;
@@ -58,13 +69,13 @@ void OVIXReverb::applyNewSettings()
 {
     const auto newDryWet = dryWet.collect ([this] (float value)
                                            {
-                                               reverbParameters.wetLevel = value;
-                                               reverbParameters.dryLevel = 1.0f - value; });
+                                               reverbParameters.wetLevel = withinControlRange (value);
+                                               reverbParameters.dryLevel = 1.0f - reverbParameters.wetLevel; });
 
     const auto newRoomSize = roomSize.collect ([this] (float value)
                                                {
-                                                   reverbParameters.roomSize = value;
-                                                   reverbParameters.width = value / 2.0f; });
+                                                   reverbParameters.roomSize = withinControlRange (value);
+                                                   reverbParameters.width = reverbParameters.roomSize / 2.0f; });
 
     if (newDryWet || newRoomSize)
         reverb.setParameters (reverbParameters);

@@ -11,6 +11,8 @@
     one-channel block is processed with the reverb's mono routine. The setters may be called from
     any thread at any time; the whole parameter set reaches the reverb at the start of the next
     block and glides there as JUCE's reverb does. Settings survive prepare and reset.
+
+    A setter value that is not a finite number is ignored: the unit keeps its last setting.
 */
 class OVIXReverb final : public juce::dsp::ProcessorBase
 {
@@ -22,10 +24,10 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
-    /** The wet level, 0..1; the dry level becomes 1 minus it. */
+    /** The wet level, held to 0..1; the dry level becomes 1 minus it. */
     void setDryWet (float value);
 
-    /** The room size, 0..1; the stereo width becomes half of it. */
+    /** The room size, held to 0..1; the stereo width becomes half of it. */
     void setRoomSize (float value);
 
     /** The value last passed to setDryWet, 0 before the first call. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 /** Hands one setting from whichever thread sets it to the thread that prepares and processes the
     unit, without locks or allocation.
@@ -8,6 +9,10 @@
     Any thread may post at any moment; only the latest value is kept, so several posts between two
     blocks arrive as the last of them. The unit's own thread collects the value at the start of its
     next block (or in prepare), which is where the setting takes effect.
+
+    A value that is not a finite number is no setting at all: it is dropped, and the unit keeps the
+    one it had. Hosts and upstream code do hand over NaN and infinities, and no unit can do
+    anything sound with them.
 */
 template <typename Value>
 class SettingMailbox final
@@ -18,14 +23,20 @@ public:
     {
     }
 
-    /** Posts a new value; callable from any thread. */
-    void post (Value value) noexcept
+    /** Posts a new value and returns true, or drops a value that is not finite and returns false;
+        callable from any thread.
+    */
+    bool post (Value value) noexcept
     {
+        if (! std::isfinite (value))
+            return false;
+
         latest.store (value);
         hasNews.store (true);
+        return true;
     }
 
-    /** The value last posted, or the initial value; callable from any thread. */
+    /** The value last accepted, or the initial value; callable from any thread. */
     Value latestValue() const noexcept { return latest.load(); }
 
     /** Calls apply with the latest value if one was posted since the last collect or discard, and

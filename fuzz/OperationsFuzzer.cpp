@@ -4,18 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Drives one processor through a sequence of host operations decoded from the input: activations
 // at any rate above 10 kHz, block size and mono or stereo layout; parameter changes from the
-// editor at any moment and from automation before a block; blocks of up to the prepared size and
-// now and then longer; slot changes between blocks; state saves and restores. No crash, no
-// sanitizer report, finite output for bounded input, parameters always within their ranges.
+// editor at any moment and from automation before a block, with any float a host can send (NaN,
+// infinities, denormals, huge values); blocks of up to the prepared size and now and then longer,
+// whose samples can be any float too; slot changes between blocks; state saves and restores. No
+// crash, no sanitizer report, finite output whatever the input, parameters always within their
+// ranges.
 
 namespace
 {
 constexpr int maximumOperations = 48;
 constexpr int largestBlockSize = 4096;
+
+float floatFromBits (std::uint32_t bits)
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
 
 enum class Operation
 {
@@ -123,12 +133,20 @@ private:
         active = true;
     }
 
-    /** A host's value for one parameter: normalised, 0..1. */
+    /** Any float at all, NaN and infinities included, from four bytes of the input. */
+    float anyFloat()
+    {
+        return floatFromBits (provider.ConsumeIntegral<std::uint32_t>());
+    }
+
+    /** A host's value for one parameter: mostly normalised, 0..1, but a host can send any float,
+        and JUCE's VST3 client passes it on as it comes.
+    */
     void changeParameter (bool asGesture)
     {
         const auto& parameters = processor.getParameters();
         auto* parameter = parameters[provider.ConsumeIntegralInRange (0, parameters.size() - 1)];
-        const auto value = provider.ConsumeProbability<float>();
+        const auto value = provider.ConsumeBool() ? provider.ConsumeProbability<float>() : anyFloat();
 
         if (asGesture)
             parameter->beginChangeGesture();
@@ -166,10 +184,13 @@ private:
                                 + juce::String (buffer.getSample (channel, i)));
     }
 
-    /** Bounded input of a few kinds: noise, a full-scale square, an impulse or silence. */
+    /** Input of a few kinds: noise, a full-scale square, an impulse or silence, then now and then
+        samples that upstream code can hand over too: any float at all, NaN and infinities, denormals
+        and huge values.
+    */
     void fillInput (juce::AudioBuffer<float>& buffer)
     {
-        const auto kind = provider.ConsumeIntegralInRange (0, 3);
+        const auto kind = provider.ConsumeIntegralInRange (0, 4);
         juce::Random random (provider.ConsumeIntegral<juce::int64>());
         buffer.clear();
 
@@ -188,10 +209,23 @@ private:
                     case 2:
                         buffer.setSample (channel, i, i == 0 ? 1.0f : 0.0f);
                         break;
+                    case 3:
+                        buffer.setSample (channel, i, floatFromBits (static_cast<std::uint32_t> (random.nextInt())));
+                        break;
                     default:
                         break;
                 }
             }
+        }
+
+        if (buffer.getNumSamples() == 0)
+            return;
+
+        for (auto count = provider.ConsumeIntegralInRange (0, 4); count > 0; --count)
+        {
+            const auto channel = provider.ConsumeIntegralInRange (0, buffer.getNumChannels() - 1);
+            const auto position = provider.ConsumeIntegralInRange (0, buffer.getNumSamples() - 1);
+            buffer.setSample (channel, position, anyFloat());
         }
     }
 

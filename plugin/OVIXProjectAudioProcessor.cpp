@@ -1,48 +1,74 @@
 #include "OVIXProjectAudioProcessor.h"
 
+#include "FiniteAudioParameterFloat.h"
+#include "FlatStateReader.h"
 #include "ParameterTable.h"
 
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <optional>
 #include <sstream>
 
 namespace
 {
-// XML attributes come back as text, and JUCE's own conversion reads any text that is not a number
-// as 0; only text that is one number as a whole, in any locale, counts.
-std::optional<double> numberIn (const juce::var& stored)
+// Stored values come back as text, and only text that is one number as a whole, in any locale,
+// counts: JUCE's own conversion would read anything else as 0.
+std::optional<double> numberIn (const std::optional<std::string>& stored)
 {
-    if (stored.isInt() || stored.isInt64() || stored.isDouble())
-        return static_cast<double> (stored);
-
-    if (! stored.isString())
+    if (! stored.has_value())
         return std::nullopt;
 
-    std::istringstream text (stored.toString().trim().toStdString());
+    // The bytes are read as they are: JUCE's strings take their text for valid UTF-8, and reading
+    // text that is not runs past its end.
+    std::istringstream text (*stored);
     text.imbue (std::locale::classic());
 
     double value = 0.0;
     text >> value;
+    if (text.fail())
+        return std::nullopt;
 
-    if (text.fail() || ! text.eof())
+    // Trailing whitespace is fine, anything else is not; a number that ends the text has
+    // already set the end flag, which would make any further read fail.
+    if (! text.eof())
+        text >> std::ws;
+
+    if (! text.eof())
         return std::nullopt;
 
     return value;
 }
 
-// JUCE's reading of a binary XML state takes the text for valid UTF-8. Text that is not makes its
-// parser read past the end of the data or loop for ever, so such a state is refused before JUCE
-// sees it; the header is read as JUCE reads it.
-bool holdsValidText (const void* data, int sizeInBytes)
+/** The stored value of a parameter: the value attribute of the first element with its ID. */
+std::optional<std::string> storedValueOf (const std::vector<FlatStateReader::Attributes>& stored, const char* id)
 {
-    constexpr int headerSize = 8;
-    if (data == nullptr || sizeInBytes <= headerSize)
-        return false;
+    for (const auto& element : stored)
+        if (FlatStateReader::find (element, "id") == std::optional<std::string> (id))
+            return FlatStateReader::find (element, "value");
 
-    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-    const auto textLength = juce::jmin (sizeInBytes - headerSize, declaredLength);
-    return textLength > 0 && juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, textLength);
+    return std::nullopt;
+}
+
+/** Replaces every sample that is not a finite number with silence, and says whether there was one. */
+bool silenceNonFiniteSamples (const juce::dsp::AudioBlock<float>& block)
+{
+    // Written so that it vectorises: NaN fails the comparison as infinities do.
+    constexpr auto largest = std::numeric_limits<float>::max();
+    int found = 0;
+
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        auto* samples = block.getChannelPointer (channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto finite = std::abs (samples[i]) <= largest;
+            samples[i] = finite ? samples[i] : 0.0f;
+            found |= finite ? 0 : 1;
+        }
+    }
+
+    return found != 0;
 }
 } // namespace
 
@@ -86,9 +112,10 @@ const juce::String OVIXProjectAudioProcessor::getName() const
 void OVIXProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     preparedBlockSize = samplesPerBlock;
+    preparedChannels = getTotalNumOutputChannels();
     effectChain.prepare ({ sampleRate,
                            static_cast<juce::uint32> (samplesPerBlock),
-                           static_cast<juce::uint32> (getTotalNumOutputChannels()) });
+                           static_cast<juce::uint32> (preparedChannels) });
 
     // A unit's prepare puts some of its settings back to its own starting point.
     sendParameterValuesToUnits();
@@ -106,9 +133,16 @@ void OVIXProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     if (preparedBlockSize <= 0)
         return;
 
+    // The units are sized for the channels of the last prepareToPlay; a wrapper that changes the
+    // layout without preparing again gets no more than those processed.
     const auto numChannels = juce::jmin (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
-                                         buffer.getNumChannels());
+                                         buffer.getNumChannels(),
+                                         preparedChannels);
     const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
+
+    // A NaN or infinity from upstream would stay in the filters', delays' and reverb's memories
+    // and poison every later block, so it plays as silence.
+    silenceNonFiniteSamples (block);
 
     // The units' buffers hold the prepared block size; a longer host block runs in pieces of it.
     const auto pieceLength = static_cast<size_t> (preparedBlockSize);
@@ -117,6 +151,13 @@ void OVIXProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     {
         auto piece = block.getSubBlock (start, juce::jmin (pieceLength, block.getNumSamples() - start));
         effectChain.process (juce::dsp::ProcessContextReplacing<float> (piece));
+
+        // Finite input can still overflow (huge samples, boosted by the EQ and the reverb's dry
+        // gain). What overflowed is silenced and the units' memories cleared, so the next piece
+        // starts clean instead of carrying the infinity on.
+        if (silenceNonFiniteSamples (piece))
+            effectChain.reset();
+
         start += pieceLength;
     } while (start < block.getNumSamples());
 }
@@ -182,21 +223,17 @@ void OVIXProjectAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void OVIXProjectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! holdsValidText (data, sizeInBytes))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    const auto stored = FlatStateReader::read (data, sizeInBytes, parameters.state.getType().toString().toStdString());
+    if (! stored.has_value())
         return;
 
     // Only the ten known parameters are taken over, each only if it holds a finite number; the
     // rest of the current state stays as it is.
-    const auto stored = juce::ValueTree::fromXml (*xml);
     auto restored = parameters.copyState();
 
     for (const auto& parameter : parameterTable)
     {
-        const auto value = numberIn (stored.getChildWithProperty ("id", parameter.id).getProperty ("value"));
+        const auto value = numberIn (storedValueOf (*stored, parameter.id));
 
         if (! value.has_value() || ! std::isfinite (*value))
             continue;
@@ -243,7 +280,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OVIXProjectAudioProcessor::c
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
 
     for (const auto& parameter : parameterTable)
-        list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameter.id, 0 },
+        list.push_back (std::make_unique<FiniteAudioParameterFloat> (juce::ParameterID { parameter.id, 0 },
                                                                      parameter.name,
                                                                      parameter.minimum,
                                                                      parameter.maximum,

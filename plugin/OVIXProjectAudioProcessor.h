@@ -42,9 +42,9 @@ public:
     /** Stores the ten parameter values. */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
-    /** Restores the parameter values from a state that getStateInformation wrote. Anything else is
-        ignored; values outside a parameter's range are clamped to it, and values that are not
-        finite numbers leave the parameter as it is.
+    /** Restores the parameter values from a state that getStateInformation wrote. Anything else,
+        whatever its bytes, is ignored as a whole; values outside a parameter's range are clamped
+        to it, and values that are not finite numbers leave the parameter as it is.
     */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -74,6 +74,7 @@ private:
     APVTSListeners parameterListeners;
 
     int preparedBlockSize = 0;
+    int preparedChannels = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVIXProjectAudioProcessor)
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -404,5 +405,30 @@ TEST (DelaySampleRateChange, HigherRateKeepsTheDelayInSamplesUntilTheNextSetAmou
     delay.reset();
     output = processed (delay, TestSignals::impulse (1, 96000));
     EXPECT_EQ (TestSignals::nonZeroPositions (output, 0), std::vector<int> { 48000 });
+}
+//==============================================================================
+// A NaN delay once sent the line's read position billions of samples before its buffer.
+TEST (DelayUnderANonFiniteSetting, KeepsItsEchoAndSettingsAndWritesNoLine)
+{
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (bad);
+        OVIXDelay delay;
+        delay.prepare (specFor (48000.0, 1));
+        debugOutputOf ([&]
+                       { delay.setAmount (0.25f); });
+        delay.setDryWet (1.0f);
+
+        EXPECT_EQ (debugOutputOf ([&]
+                                  {
+                                      delay.setAmount (bad);
+                                      delay.setDryWet (bad); }),
+                   "");
+        EXPECT_EQ (delay.getAmount(), 0.25f);
+        EXPECT_EQ (delay.getDryWet(), 1.0f);
+
+        const auto output = processed (delay, TestSignals::impulse (1, 13000));
+        EXPECT_EQ (TestSignals::nonZeroPositions (output, 0), std::vector<int> { 12000 });
+    }
 }
 } // namespace

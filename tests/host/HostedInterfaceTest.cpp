@@ -61,19 +61,11 @@ TEST_F (HostedInterface, AcceptsMonoOrStereoWithTheSameSetOnBothSides)
 
 TEST_F (HostedInterface, SwitchesToMonoAndBack)
 {
-    const auto applies = [this] (const Set& set)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        return plugin->setBusesLayout (layout);
-    };
-
-    ASSERT_TRUE (applies (Set::mono()));
+    ASSERT_TRUE (HostedPlugin::applyLayout (*plugin, Set::mono()));
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 1);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 1);
 
-    ASSERT_TRUE (applies (Set::stereo()));
+    ASSERT_TRUE (HostedPlugin::applyLayout (*plugin, Set::stereo()));
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }

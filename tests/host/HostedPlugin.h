@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <thread>
 
 /** What the tests know of the plug-in from the outside: where its bundle is and the parameters a
@@ -25,20 +26,27 @@ struct ExpectedParameter
     const char* textId;
     const char* name;
     float defaultNormalised;
+    float minimum, maximum;
+
+    /** The plain value a normalised one stands for (before any snapping to the grid). */
+    double plain (double normalised) const { return minimum + (maximum - minimum) * normalised; }
+    double normalised (double plainValue) const { return (plainValue - minimum) / (maximum - minimum); }
 };
 
-/** The ten parameters in the order hosts list them; the EQ gains (-60..20 dB) default to 0 dB. */
+/** The ten parameters in the order hosts list them, with their plain ranges; the EQ gains default
+    to 0 dB.
+*/
 inline constexpr std::array<ExpectedParameter, 10> parameters { {
-    { "EQLOWBANDGAIN", "EqLowBandGain", 0.75f },
-    { "EQHIGHBANDGAIN", "EqHighBandGain", 0.75f },
-    { "DISTORTIONDRIVE", "DistortionDrive", 0.0f },
-    { "DISTORTIONMIX", "DistortionMix", 0.0f },
-    { "CHORUSDRYWET", "ChorusDryWet", 0.0f },
-    { "CHORUSAMOUNT", "ChorusAmount", 0.0f },
-    { "DELAYDRYWET", "DelayDryWet", 0.0f },
-    { "DELAYAMOUNT", "DelayAmount", 0.0f },
-    { "REVERBROOMSIZE", "ReverbRoomSize", 0.0f },
-    { "REVERBDRYWET", "ReverbDryWet", 0.0f },
+    { "EQLOWBANDGAIN", "EqLowBandGain", 0.75f, -60.0f, 20.0f },
+    { "EQHIGHBANDGAIN", "EqHighBandGain", 0.75f, -60.0f, 20.0f },
+    { "DISTORTIONDRIVE", "DistortionDrive", 0.0f, 1.0f, 15.0f },
+    { "DISTORTIONMIX", "DistortionMix", 0.0f, 0.0f, 1.0f },
+    { "CHORUSDRYWET", "ChorusDryWet", 0.0f, 0.0f, 1.0f },
+    { "CHORUSAMOUNT", "ChorusAmount", 0.0f, 0.0f, 1.0f },
+    { "DELAYDRYWET", "DelayDryWet", 0.0f, 0.0f, 1.0f },
+    { "DELAYAMOUNT", "DelayAmount", 0.0f, 0.0f, 1.0f },
+    { "REVERBROOMSIZE", "ReverbRoomSize", 0.0f, 0.0f, 1.0f },
+    { "REVERBDRYWET", "ReverbDryWet", 0.0f, 0.0f, 1.0f },
 } };
 
 /** The VST3 parameter ID a JUCE plug-in derives from a text ID: the 31-multiplier string hash
@@ -81,6 +89,74 @@ inline void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<floa
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         instance.processBlock (block, midi);
     }
+}
+
+/** Gives the main bus this set on both sides; false if the instance refuses it. */
+inline bool applyLayout (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& set)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    return instance.setBusesLayout (layout);
+}
+
+inline juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return state;
+}
+
+inline void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+{
+    instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+}
+
+/** The part of a hosted instance's state that its VST3 component wrote: the plug-in's own state
+    followed by JUCE's private trailer.
+*/
+inline juce::MemoryBlock componentPartOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+        if (const auto* part = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (part->getAllSubText());
+    return component;
+}
+
+/** A hosted instance's state that hands these bytes to the VST3 component. Bytes that do not end
+    in JUCE's private trailer reach the plug-in's setStateInformation as they are.
+*/
+inline juce::MemoryBlock hostStateWithComponentPart (const juce::MemoryBlock& component)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (state, result);
+    return result;
+}
+
+/** The plain values the plug-in itself holds, as the state it saves now gives them, in the order
+    of `parameters`; NaN for one the state does not hold as a number. The hosted parameters'
+    getValue() is the host's own cache of what it last set or was told, not this.
+*/
+inline std::array<double, parameters.size()> storedValues (juce::AudioPluginInstance& instance)
+{
+    std::array<double, parameters.size()> values;
+    values.fill (std::numeric_limits<double>::quiet_NaN());
+
+    const auto component = componentPartOf (stateOf (instance));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+    if (xml == nullptr)
+        return values;
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        for (const auto* element : xml->getChildWithTagNameIterator ("PARAM"))
+            if (element->getStringAttribute ("id") == parameters[i].textId && element->getStringAttribute ("value").containsAnyOf ("0123456789"))
+                values[i] = element->getDoubleAttribute ("value", values[i]);
+
+    return values;
 }
 
 /** Runs a function on a thread of its own, as a host's audio thread, and waits for it. */

@@ -8,14 +8,6 @@ namespace
 // what the plug-in does to any signal at its defaults.
 constexpr float reverbDryGain = 2.0f;
 
-bool applyLayout (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& set)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    return instance.setBusesLayout (layout);
-}
-
 struct Peak
 {
     int index = -1;
@@ -366,7 +358,7 @@ TEST_P (FullyWetDelay, BringsAnImpulseBackExactlyHalfASecondLater)
 
     if (c.numChannels == 1)
     {
-        ASSERT_TRUE (applyLayout (*plugin, juce::AudioChannelSet::mono()));
+        ASSERT_TRUE (HostedPlugin::applyLayout (*plugin, juce::AudioChannelSet::mono()));
     }
 
     plugin->prepareToPlay (c.sampleRate, c.preparedBlockSize);

@@ -2,6 +2,11 @@
 
 namespace
 {
+using HostedPlugin::componentPartOf;
+using HostedPlugin::hostStateWithComponentPart;
+using HostedPlugin::restore;
+using HostedPlugin::stateOf;
+
 class HostedState : public HostedPluginTest
 {
 protected:
@@ -34,39 +39,6 @@ protected:
         auto buffer = TestSignals::noise (2, static_cast<int> (sampleRate / 2), 0.5f);
         process (instance, buffer, blockSize);
         return buffer;
-    }
-
-    static juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
-    {
-        juce::MemoryBlock state;
-        instance.getStateInformation (state);
-        return state;
-    }
-
-    static void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
-    {
-        instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    }
-
-    /** The part of a hosted instance's state that its VST3 component wrote. */
-    static juce::MemoryBlock componentPartOf (const juce::MemoryBlock& hostState)
-    {
-        juce::MemoryBlock component;
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
-            if (const auto* part = xml->getChildByName ("IComponent"))
-                component.fromBase64Encoding (part->getAllSubText());
-        return component;
-    }
-
-    /** A hosted instance's state that hands these bytes to the VST3 component. */
-    static juce::MemoryBlock hostStateWithComponentPart (const juce::MemoryBlock& component)
-    {
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (state, result);
-        return result;
     }
 };
 

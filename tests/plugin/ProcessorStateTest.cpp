@@ -125,6 +125,51 @@ TEST_F (ProcessorState, ValuesOutsideTheirRangesAreClampedAndOthersLeftAlone)
     EXPECT_EQ (other.getValueTreeState().getRawParameterValue (ParameterIDs::eqLowBandGain)->load(), 20.0f);
 }
 
+juce::MemoryBlock xmlState (const char* text)
+{
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), state);
+    return state;
+}
+
+/** Text behind the header JUCE's binary XML starts with, as it is, parseable or not. */
+juce::MemoryBlock binaryState (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::string nested (int depth)
+{
+    std::string text = "<Parameters>";
+    for (int i = 0; i < depth; ++i)
+        text += "<PARAM>";
+    return text;
+}
+
+// Whatever layout the text of the processor's own shape comes in, it restores.
+TEST_F (ProcessorState, TheOwnShapeRestoresHoweverItIsLaidOut)
+{
+    const char* const texts[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="EQLOWBANDGAIN" value="-20"/></Parameters>)",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Parameters>\n  <PARAM id=\"EQLOWBANDGAIN\" value=\"-20\"/>\n</Parameters>\n",
+        R"(<Parameters extra="1"><PARAM value='-20' id='EQLOWBANDGAIN'></PARAM ></Parameters >)",
+        R"(<Parameters><PARAM id = "EQLOWBANDGAIN" value = " -20.0 " /></Parameters>)",
+    };
+
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        setPlain (ParameterIDs::eqLowBandGain, 5.0f);
+        restore (binaryState (text));
+        EXPECT_EQ (plainValue (ParameterIDs::eqLowBandGain), -20.0f);
+    }
+}
+
 struct BadState
 {
     const char* name;
@@ -147,13 +192,6 @@ TEST_P (ProcessorBadState, ChangesNoParameter)
 
     processor.setStateInformation (nullptr, 0);
     EXPECT_EQ (allPlainValues(), before);
-}
-
-juce::MemoryBlock xmlState (const char* text)
-{
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), state);
-    return state;
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -182,7 +220,39 @@ INSTANTIATE_TEST_SUITE_P (
         BadState { "NotXml", [] (const juce::MemoryBlock&)
                    { return juce::MemoryBlock ("<<<not xml", 10); } },
         BadState { "NoParameters", [] (const juce::MemoryBlock&)
-                   { return xmlState ("<Parameters/>"); } }),
+                   { return xmlState ("<Parameters/>"); } },
+        // JUCE's own reader expands this entity until the stack overflows.
+        BadState { "RecursiveEntity", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<!DOCTYPE P [<!ENTITY a "&&a;">]><Parameters x="&a;"/>)"); } },
+        BadState { "DocumentType", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<!DOCTYPE Parameters><Parameters><PARAM id="EQLOWBANDGAIN" value="5"/></Parameters>)"); } },
+        BadState { "EntityReference", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><PARAM id="EQLOWBANDGAIN" value="&#53;"/></Parameters>)"); } },
+        // Each level is a frame of JUCE's recursive reader.
+        BadState { "DeepNesting", [] (const juce::MemoryBlock&)
+                   { return binaryState (nested (200000)); } },
+        BadState { "ElementInsideParam", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><PARAM id="EQLOWBANDGAIN" value="5"><PARAM id="DISTORTIONMIX" value="1"/></PARAM></Parameters>)"); } },
+        BadState { "OtherChildElement", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><PARAM id="EQLOWBANDGAIN" value="5"/><Other id="DISTORTIONMIX" value="1"/></Parameters>)"); } },
+        BadState { "ProcessingInstructionInside", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><?xml version="1.0"?><PARAM id="EQLOWBANDGAIN" value="5"/></Parameters>)"); } },
+        BadState { "CommentInside", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><!-- x --><PARAM id="EQLOWBANDGAIN" value="5"/></Parameters>)"); } },
+        BadState { "TextInside", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters>text<PARAM id="EQLOWBANDGAIN" value="5"/></Parameters>)"); } },
+        BadState { "UnclosedParam", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><PARAM id="EQLOWBANDGAIN" value="5"></Parameters>)"); } },
+        BadState { "UnclosedRoot", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><PARAM id="EQLOWBANDGAIN" value="5"/>)"); } },
+        BadState { "SomethingAfterTheRoot", [] (const juce::MemoryBlock&)
+                   { return binaryState (R"(<Parameters><PARAM id="EQLOWBANDGAIN" value="5"/></Parameters><Parameters/>)"); } },
+        BadState { "DeclaredLengthZero", [] (const juce::MemoryBlock& good)
+                   {
+                       auto bytes = good;
+                       std::fill (bytes.begin() + 4, bytes.begin() + 8, char (0));
+                       return bytes;
+                   } }),
     [] (const auto& testInfo)
     { return std::string (testInfo.param.name); });
 } // namespace

@@ -198,12 +198,18 @@ inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel
     return std::sqrt (a * a + b * b);
 }
 
+/** The first sample position from startSample on at which some channel is not finite, or -1. */
+inline int firstNonFinite (const juce::AudioBuffer<float>& buffer, int startSample = 0)
+{
+    for (int i = startSample; i < buffer.getNumSamples(); ++i)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return i;
+    return -1;
+}
+
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-                return false;
-    return true;
+    return firstNonFinite (buffer) < 0;
 }
 } // namespace TestSignals
