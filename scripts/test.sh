@@ -285,24 +285,21 @@ else
     skip "${titles[juce8]}" "set OVIX_JUCE8_SOURCE_DIR to a JUCE 8.0.7 source tree"
 fi
 
-tools=()
 validations=()
 if have OVIX_VST3_SDK_SOURCE_DIR; then
-    tools+=(vst3_validator_build)
+    lane vst3_validator_build &
+    lanes+=($!)
     validations+=(vst3_validation)
 else
     skip "${titles[vst3_validation]}" "set OVIX_VST3_SDK_SOURCE_DIR to a VST 3 SDK source tree"
 fi
 if have OVIX_PLUGINVAL_SOURCE_DIR && have OVIX_JUCE8_SOURCE_DIR; then
-    tools+=(pluginval_build)
+    lane pluginval_build &
+    lanes+=($!)
     validations+=(pluginval_validation)
 else
     skip "${titles[pluginval_validation]}" \
         "set OVIX_PLUGINVAL_SOURCE_DIR to a pluginval source tree and OVIX_JUCE8_SOURCE_DIR to the JUCE it builds on"
-fi
-if [ "${#tools[@]}" -gt 0 ]; then
-    lane "${tools[@]}" &
-    lanes+=($!)
 fi
 
 wait "${lanes[@]}"
