@@ -190,7 +190,7 @@ vst3_validation() {
     while read -r tree path; do
         log="$logs/vst3-validator-$tree.log"
         # It exits non-zero for the one expected failure; the log says what failed.
-        "$validator" -e "$path" >"$log" 2>&1 || true
+        "$validator" -e "$path" </dev/null >"$log" 2>&1 || true
         report "   $tree bundle: $(grep -E '^Result: ' "$log" || echo 'no result')"
         if ! check_vst3_validator_log "$log"; then
             echo "error: expected '$VST3_VALIDATOR_RESULT' with only $VST3_VALIDATOR_FAILURES failing; see $log"
@@ -203,14 +203,17 @@ vst3_validation() {
 
 pluginval_validation() {
     local pluginval="$OVIX_ROOT/build/pluginval/pluginval/pluginval_artefacts/Release/pluginval"
-    local tree path log groups failed=0
+    local tree path log started completed failed=0
     while read -r tree path; do
         log="$logs/pluginval-$tree.log"
-        # In process, so that a crash names the plug-in; the editor tests need an X display.
+        # The plug-in runs inside pluginval itself, so whatever it prints, or a crash, is in this
+        # log; the seed is fixed, as for the fuzzing, so that a failure can be replayed; the
+        # editor tests need an X display.
         if xvfb-run -a "$pluginval" --strictness-level 10 --validate-in-process --random-seed 1 \
-            --validate "$path" >"$log" 2>&1; then
-            groups="$(grep -c '^Completed tests in' "$log")"
-            report "   $tree bundle: all $groups test groups passed"
+            --validate "$path" </dev/null >"$log" 2>&1 \
+            && started="$(grep -c '^Starting tests in' "$log")" \
+            && completed="$(grep -c '^Completed tests in' "$log")" && [ "$started" = "$completed" ]; then
+            report "   $tree bundle: all $completed test groups passed"
         else
             report "   $tree bundle: FAILED"
             grep -E -A3 '^!!! Test|FAILED' "$log" || tail -n 40 "$log"
@@ -275,7 +278,9 @@ run_stage formatting
 lanes=()
 lane address_and_undefined &
 lanes+=($!)
-lane release thread_sanitizer &
+lane release &
+lanes+=($!)
+lane thread_sanitizer &
 lanes+=($!)
 
 if have OVIX_JUCE8_SOURCE_DIR; then
