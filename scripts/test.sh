@@ -271,6 +271,14 @@ rm -rf "$logs"
 mkdir -p "$logs"
 exec 3>&1
 
+# The job slots for scripts/job-slot.sh: one byte per core in a named pipe this script holds open.
+slots="$OVIX_ROOT/build/job-slots"
+rm -rf "$slots"
+mkfifo "$slots"
+exec 4<>"$slots"
+printf '+%.0s' $(seq "$jobs") >&4
+export OVIX_JOB_SLOTS_FIFO="$slots"
+
 run_stage formatting
 
 # The trees build at the same time: each spends much of its build on a few large JUCE module
