@@ -7,6 +7,8 @@ OVIX_PACKAGES=(
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
+    # pluginval's LADSPA hosting, and a headless X server for its editor tests.
+    ladspa-sdk xvfb xauth
 )
 
 as_root() {

@@ -211,7 +211,7 @@ TEST_P (ChorusAmount, SwingsEachVoiceFromOneMillisecondAtItsOwnRate)
     EXPECT_LE (*highest, 2.0 + 2.0 * amountCase.swingMs + tolerance);
     EXPECT_EQ (chorus.getAmount(), amountCase.amount);
 
-    if (amountCase.swingMs == 0.0)
+    if (TestSignals::exactlyEqual (amountCase.swingMs, 0.0))
         return;
 
     // The two peaks drift past each other at 0.3 Hz, so somewhere they nearly coincide.

@@ -310,7 +310,7 @@ TEST_P (DelayAmount, WritesTheDelayInSamplesOnEveryCallAndEchoesAnImpulseThere)
         << "processing writes nothing";
 
     // Between two samples the impulse splits linearly over both.
-    if (fraction == 0.0f)
+    if (TestSignals::exactlyEqual (fraction, 0.0f))
     {
         EXPECT_EQ (TestSignals::nonZeroPositions (output, 0), std::vector<int> { whole });
         EXPECT_EQ (output.getSample (0, whole), 1.0f);

@@ -43,7 +43,7 @@ bool allZero (const juce::AudioBuffer<float>& buffer, int start = 0, int end = -
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = start; i < end; ++i)
-            if (buffer.getSample (channel, i) != 0.0f)
+            if (! TestSignals::exactlyEqual (buffer.getSample (channel, i), 0.0f))
                 return false;
     return true;
 }
@@ -68,7 +68,7 @@ void expectSettingsHeard (OVIXReverb& unit, double sampleRate, float dryWet, flo
     for (int i = firstLeftEcho (sampleRate); i < firstRightEcho (sampleRate); ++i)
     {
         const auto left = response.getSample (0, i);
-        if (left != 0.0f)
+        if (! TestSignals::exactlyEqual (left, 0.0f))
         {
             ++heard;
             EXPECT_NEAR (response.getSample (1, i) / left, expectedShare, 1.0e-5f) << "sample " << i << " " << context;

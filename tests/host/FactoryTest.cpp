@@ -2,6 +2,10 @@
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/base/ipluginbase.h>
+#if JUCE_MAJOR_VERSION >= 8
+#include <pluginterfaces/base/iplugincompatibility.h>
+#include <public.sdk/source/common/memorystream.h>
+#endif
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <map>
@@ -197,6 +201,31 @@ TEST_F (Vst3Factory, AudioModuleAndControllerClassesDescribeTheEffect)
     EXPECT_NE (std::memcmp (component.ascii.cid, controller.ascii.cid, sizeof (Steinberg::TUID)), 0);
 }
 
+#if JUCE_MAJOR_VERSION >= 8
+// JUCE 8's VST3 client adds a compatibility class; the plug-in replaces no other plug-in, so its
+// list is empty.
+TEST_F (Vst3Factory, CompatibilityClassListsNoReplacedPlugins)
+{
+    const auto classes = readClasses();
+    ASSERT_EQ (classes.count ("Plugin Compatibility Class"), 1u);
+    const auto& entry = classes.find ("Plugin Compatibility Class")->second;
+
+    void* instance = nullptr;
+    ASSERT_EQ (module.factory->createInstance (entry.ascii.cid, Steinberg::IPluginCompatibility_iid, &instance), Steinberg::kResultOk);
+    ASSERT_NE (instance, nullptr);
+    auto* compatibility = static_cast<Steinberg::IPluginCompatibility*> (instance);
+
+    Steinberg::MemoryStream stream;
+    EXPECT_EQ (compatibility->getCompatibilityJSON (&stream), Steinberg::kResultOk);
+    compatibility->release();
+
+    const juce::String json (stream.getData(), static_cast<size_t> (stream.getSize()));
+    const auto parsed = juce::JSON::parse (json);
+    ASSERT_TRUE (parsed.isArray()) << json;
+    EXPECT_EQ (parsed.size(), 0) << json;
+}
+#endif
+
 TEST_F (Vst3Factory, ListsNoClassesBeyondModuleControllerAndCompatibility)
 {
     for (const auto& [category, entry] : readClasses())
@@ -233,7 +262,22 @@ TEST (HostScan, FindsOneStereoEffectNamedOVIXProjectByQuillomark)
     EXPECT_EQ (description.version, "1.0.0");
     EXPECT_EQ (description.category, "Fx");
     EXPECT_FALSE (description.isInstrument);
+#if JUCE_MAJOR_VERSION >= 8
+    // JUCE 8 describes the bundle from its moduleinfo.json, which holds no channel counts.
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 0);
+#else
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
+#endif
+
+    // What every version shows once the plug-in is loaded.
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::String error;
+    const auto instance = formats.createPluginInstance (description, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
 }
 } // namespace

@@ -152,12 +152,21 @@ inline Difference largestDifference (const juce::AudioBuffer<float>& a, const ju
     return largest;
 }
 
+/** Whether two values are exactly equal, bit for bit in value: for the places where a test means
+    exact equality of floating-point numbers (std::equal_to says so without -Wfloat-equal).
+*/
+template <typename Float>
+bool exactlyEqual (Float a, Float b)
+{
+    return std::equal_to<Float>() (a, b);
+}
+
 /** The positions of the samples of one channel that are not exactly zero. */
 inline std::vector<int> nonZeroPositions (const juce::AudioBuffer<float>& buffer, int channel)
 {
     std::vector<int> positions;
     for (int i = 0; i < buffer.getNumSamples(); ++i)
-        if (buffer.getSample (channel, i) != 0.0f)
+        if (! exactlyEqual (buffer.getSample (channel, i), 0.0f))
             positions.push_back (i);
     return positions;
 }
