@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "StoredStates.h"
 #include "TestNaming.h"
 
 #include <cfloat>
@@ -44,18 +45,7 @@ constexpr Settings withMemory { { 0.825f, 0.6375f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
 constexpr Settings elsewhere { { 0.6f, 0.9f, 1.0f, 1.0f, 1.0f, 0.25f, 1.0f, 0.25f, 1.0f, 0.25f } };
 
 //==============================================================================
-/** A state as setStateInformation receives it, written here byte by byte rather than by JUCE:
-    the magic 0x21324356 and the text's length in bytes (both little-endian), the UTF-8 text, NUL.
-*/
-juce::MemoryBlock binaryState (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
+using StoredStates::binaryState;
 
 const juce::String declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 

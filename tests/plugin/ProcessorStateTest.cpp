@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "StoredStates.h"
 
 #include <map>
 
@@ -132,23 +133,11 @@ juce::MemoryBlock xmlState (const char* text)
     return state;
 }
 
-/** Text behind the header JUCE's binary XML starts with, as it is, parseable or not. */
-juce::MemoryBlock binaryState (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
+using StoredStates::binaryState;
 
-std::string nested (int depth)
+juce::String nested (int depth)
 {
-    std::string text = "<Parameters>";
-    for (int i = 0; i < depth; ++i)
-        text += "<PARAM>";
-    return text;
+    return "<Parameters>" + juce::String::repeatedString ("<PARAM>", depth);
 }
 
 // Whatever layout the text of the processor's own shape comes in, it restores.
